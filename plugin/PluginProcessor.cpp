@@ -1,0 +1,259 @@
+#include "PluginProcessor.h"
+#include "PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+// Keeps every cutoff below half the sample rate with enough room for the filter's
+// coefficient (a tangent) to stay finite; at 44.1 kHz the bound is 21.6 kHz, above
+// the top of the frequency range, so those rates are not touched.
+constexpr double maxCutoffFractionOfSampleRate = 0.49;
+
+float limit (float value, float low, float high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+juce::ParameterID idOf (const char* parameterID)
+{
+    return { parameterID, 1 };
+}
+
+void addBandParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, int band, float defaultFrequency)
+{
+    const auto suffix = juce::String (band);
+    const auto id = [&suffix] (const char* stem) { return idOf ((stem + suffix).toRawUTF8()); };
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("freq"), "Freq " + suffix,
+                                                             juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f),
+                                                             defaultFrequency));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("q"), "Q " + suffix,
+                                                             juce::NormalisableRange<float> (0.1f, 10.0f, 0.01f, 0.5f),
+                                                             1.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (id ("type"), "Type " + suffix, VantrelAudioProcessor::getCurveNames(), 0));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("drive"), "Drive " + suffix,
+                                                             juce::NormalisableRange<float> (1.0f, 50.0f, 0.1f, 0.4f),
+                                                             5.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("mix"), "Mix " + suffix,
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f),
+                                                             0.7f));
+}
+
+void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& filter, const juce::dsp::ProcessSpec& spec)
+{
+    filter.reset();
+    filter.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
+    filter.prepare (spec);
+}
+
+struct BandSettings
+{
+    float frequency, resonance, drive, mix;
+    int curve;
+};
+} // namespace
+
+VantrelAudioProcessor::VantrelAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Parameters", createParameterLayout())
+{
+}
+
+VantrelAudioProcessor::~VantrelAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VantrelAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    addBandParameters (layout, 1, 400.0f);
+    addBandParameters (layout, 2, 3000.0f);
+    layout.add (std::make_unique<juce::AudioParameterFloat> (idOf ("outputGain"), "Out Gain",
+                                                             juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f, 1.0f),
+                                                             0.0f));
+    return layout;
+}
+
+juce::StringArray VantrelAudioProcessor::getCurveNames()
+{
+    return { "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
+}
+
+const juce::String VantrelAudioProcessor::getName() const { return JucePlugin_Name; }
+
+double VantrelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VantrelAudioProcessor::acceptsMidi() const { return false; }
+bool VantrelAudioProcessor::producesMidi() const { return false; }
+bool VantrelAudioProcessor::isMidiEffect() const { return false; }
+
+int VantrelAudioProcessor::getNumPrograms() { return 1; }
+int VantrelAudioProcessor::getCurrentProgram() { return 0; }
+void VantrelAudioProcessor::setCurrentProgram (int) {}
+const juce::String VantrelAudioProcessor::getProgramName (int) { return {}; }
+void VantrelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VantrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto channels = (size_t) getTotalNumInputChannels();
+    filters1.resize (channels);
+    filters2.resize (channels);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, 1 };
+
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        prepareBandFilter (filters1[channel], spec);
+        prepareBandFilter (filters2[channel], spec);
+    }
+
+    maxCutoffHz = (float) (sampleRate * maxCutoffFractionOfSampleRate);
+}
+
+void VantrelAudioProcessor::releaseResources() {}
+
+float VantrelAudioProcessor::readValue (juce::StringRef parameterID) const
+{
+    return apvts.getRawParameterValue (parameterID)->load();
+}
+
+int VantrelAudioProcessor::readCurveIndex (juce::StringRef parameterID) const
+{
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (parameterID)))
+        return choice->getIndex();
+
+    return 0;
+}
+
+float VantrelAudioProcessor::applyDistortion (float sample, float drive, int curveIndex)
+{
+    const auto x = sample * drive;
+
+    switch (curveIndex)
+    {
+        case 0: return limit (1.8f * x, -0.6f, 0.6f);
+        case 1: return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
+        case 2: return (x / (std::abs (x) + 1.0f)) * 1.2f;
+        case 3: return std::tanh (8.0f * x) * 0.85f;
+        case 4: return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
+        default: return x;
+    }
+}
+
+void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // One snapshot of the parameters per block: changes land at the next block boundary.
+    BandSettings band1 {};
+    band1.frequency = readValue ("freq1");
+    band1.resonance = readValue ("q1");
+    band1.drive = readValue ("drive1");
+    band1.mix = readValue ("mix1");
+    band1.curve = readCurveIndex ("type1");
+
+    BandSettings band2 {};
+    band2.frequency = readValue ("freq2");
+    band2.resonance = readValue ("q2");
+    band2.drive = readValue ("drive2");
+    band2.mix = readValue ("mix2");
+    band2.curve = readCurveIndex ("type2");
+
+    const auto outputGainDb = readValue ("outputGain");
+    const auto gain = outputGainDb > -100.0f ? std::pow (10.0f, 0.05f * outputGainDb) : 0.0f;
+
+    // A block may arrive with more channels than prepareToPlay saw; those channels
+    // get no band, only the output gain, and never a filter beyond the vectors' end.
+    const auto filteredChannels = juce::jmin (numInputs, (int) filters1.size(), (int) filters2.size());
+
+    for (auto channel = 0; channel < filteredChannels; ++channel)
+    {
+        auto& filter1 = filters1[(size_t) channel];
+        auto& filter2 = filters2[(size_t) channel];
+        filter1.setCutoffFrequency (juce::jmin (band1.frequency, maxCutoffHz));
+        filter1.setResonance (band1.resonance);
+        filter2.setCutoffFrequency (juce::jmin (band2.frequency, maxCutoffHz));
+        filter2.setResonance (band2.resonance);
+    }
+
+    for (auto channel = 0; channel < numInputs; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        if (channel >= filteredChannels)
+        {
+            juce::FloatVectorOperations::multiply (samples, gain, numSamples);
+            continue;
+        }
+
+        auto& filter1 = filters1[(size_t) channel];
+        auto& filter2 = filters2[(size_t) channel];
+        auto lastBand1 = 0.0f;
+        auto lastBand2 = 0.0f;
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto dry = samples[i];
+            lastBand1 = filter1.processSample (0, dry);
+            lastBand2 = filter2.processSample (0, dry);
+            const auto shaped1 = applyDistortion (lastBand1, band1.drive, band1.curve);
+            const auto shaped2 = applyDistortion (lastBand2, band2.drive, band2.curve);
+            const auto withBand1 = std::fma (shaped1, band1.mix, dry);
+            const auto withBoth = std::fma (shaped2, band2.mix, withBand1);
+            samples[i] = gain * withBoth;
+        }
+
+        // A non-finite input sample would poison a filter's state for the rest of the
+        // session. Such a state shows in the band's last output of the block, so one
+        // check per block lets the next block start from a clean filter.
+        if (! std::isfinite (lastBand1))
+            filter1.reset();
+
+        if (! std::isfinite (lastBand2))
+            filter2.reset();
+    }
+}
+
+bool VantrelAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* VantrelAudioProcessor::createEditor()
+{
+    return new VantrelAudioProcessorEditor (*this);
+}
+
+void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
+        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantrelAudioProcessor();
+}
