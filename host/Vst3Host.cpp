@@ -1,0 +1,498 @@
+#include "Vst3Host.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace morvelt::host
+{
+namespace
+{
+// Host-side parameter queues: the plug-in only reads them during process().
+class ValueQueue final : public vst::IParamValueQueue
+{
+public:
+    explicit ValueQueue (vst::ParamID idIn) : id (idIn) {}
+
+    vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    sb::int32 PLUGIN_API getPointCount() override { return (sb::int32) points.size(); }
+
+    sb::tresult PLUGIN_API getPoint (sb::int32 index, sb::int32& offset, vst::ParamValue& value) override
+    {
+        if (index < 0 || (size_t) index >= points.size())
+            return sb::kInvalidArgument;
+
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return sb::kResultOk;
+    }
+
+    sb::tresult PLUGIN_API addPoint (sb::int32 offset, vst::ParamValue value, sb::int32& index) override
+    {
+        index = (sb::int32) points.size();
+        points.emplace_back (offset, value);
+        return sb::kResultOk;
+    }
+
+    sb::tresult PLUGIN_API queryInterface (const sb::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return sb::kNoInterface;
+    }
+
+    sb::uint32 PLUGIN_API addRef() override { return 1; }
+    sb::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    vst::ParamID id;
+    std::vector<std::pair<sb::int32, vst::ParamValue>> points;
+};
+
+class ParameterChanges final : public vst::IParameterChanges
+{
+public:
+    explicit ParameterChanges (const std::vector<ParameterChange>& changes)
+    {
+        for (const auto& change : changes)
+        {
+            sb::int32 index = 0;
+            addParameterData (change.id, index)->addPoint (change.sampleOffset, change.normalised, index);
+        }
+    }
+
+    sb::int32 PLUGIN_API getParameterCount() override { return (sb::int32) queues.size(); }
+
+    vst::IParamValueQueue* PLUGIN_API getParameterData (sb::int32 index) override
+    {
+        return index >= 0 && (size_t) index < queues.size() ? queues[(size_t) index].get() : nullptr;
+    }
+
+    vst::IParamValueQueue* PLUGIN_API addParameterData (const vst::ParamID& id, sb::int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+        {
+            if (queues[i]->getParameterId() == id)
+            {
+                index = (sb::int32) i;
+                return queues[i].get();
+            }
+        }
+
+        index = (sb::int32) queues.size();
+        queues.push_back (std::make_unique<ValueQueue> (id));
+        return queues.back().get();
+    }
+
+    sb::tresult PLUGIN_API queryInterface (const sb::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return sb::kNoInterface;
+    }
+
+    sb::uint32 PLUGIN_API addRef() override { return 1; }
+    sb::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::vector<std::unique_ptr<ValueQueue>> queues;
+};
+
+// The component and controller are connected directly, so the host needs to create
+// no messages for them.
+class HostContext final : public vst::IHostApplication
+{
+public:
+    sb::tresult PLUGIN_API getName (vst::String128 name) override
+    {
+        sb::UString (name, 128).fromAscii ("Morvelt test host");
+        return sb::kResultOk;
+    }
+
+    sb::tresult PLUGIN_API createInstance (sb::TUID, sb::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return sb::kResultFalse;
+    }
+
+    sb::tresult PLUGIN_API queryInterface (const sb::TUID wanted, void** obj) override
+    {
+        if (sb::FUnknownPrivate::iidEqual (wanted, vst::IHostApplication::iid)
+            || sb::FUnknownPrivate::iidEqual (wanted, sb::FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<vst::IHostApplication*> (this);
+            return sb::kResultOk;
+        }
+
+        *obj = nullptr;
+        return sb::kNoInterface;
+    }
+
+    sb::uint32 PLUGIN_API addRef() override { return (sb::uint32) ++refCount; }
+
+    sb::uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
+        if (remaining == 0)
+            delete this;
+        return (sb::uint32) remaining;
+    }
+
+private:
+    std::atomic<int> refCount { 1 };
+};
+
+template <typename Interface>
+ComPtr<Interface> queryFrom (sb::FUnknown* object)
+{
+    Interface* result = nullptr;
+    if (object == nullptr || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != sb::kResultOk)
+        return {};
+    return ComPtr<Interface> (result, false);
+}
+
+void check (sb::tresult result, const char* what)
+{
+    if (result != sb::kResultOk)
+        throw HostError (std::string ("the plug-in refused ") + what + " (result " + std::to_string (result) + ")");
+}
+
+#if defined(__x86_64__)
+constexpr auto bundleArchitecture = "x86_64-linux";
+#elif defined(__aarch64__)
+constexpr auto bundleArchitecture = "aarch64-linux";
+#else
+constexpr auto bundleArchitecture = "unknown-linux";
+#endif
+
+std::filesystem::path moduleFileOf (const std::filesystem::path& bundle)
+{
+    return bundle / "Contents" / bundleArchitecture / (bundle.stem().string() + ".so");
+}
+} // namespace
+
+std::string toUtf8 (const vst::TChar* text)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)))
+        .toStdString();
+}
+
+//==============================================================================
+Module::Module (const std::string& path) : bundlePath (path)
+{
+    const auto file = moduleFileOf (std::filesystem::path (path));
+
+    if (! std::filesystem::is_regular_file (file))
+        throw HostError ("no VST3 module at " + file.string() + " (is " + path + " a built .vst3 bundle?)");
+
+    library = dlopen (file.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (library == nullptr)
+        throw HostError ("cannot load " + file.string() + ": " + dlerror());
+
+    using EntryFunction = bool (*) (void*);
+    using FactoryFunction = sb::IPluginFactory* (*) ();
+    auto* entry = reinterpret_cast<EntryFunction> (dlsym (library, "ModuleEntry"));
+    auto* getFactory = reinterpret_cast<FactoryFunction> (dlsym (library, "GetPluginFactory"));
+
+    if (entry == nullptr || getFactory == nullptr || ! entry (library))
+    {
+        dlclose (library);
+        throw HostError (file.string() + " is not a VST3 module: ModuleEntry or GetPluginFactory is missing or failed");
+    }
+
+    factory = ComPtr<sb::IPluginFactory> (getFactory(), false);
+
+    if (factory == nullptr)
+        throw HostError (file.string() + " returned no plug-in factory");
+}
+
+Module::~Module()
+{
+    factory = {};
+
+    if (auto* exitModule = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
+        exitModule();
+
+    // The module stays mapped: its framework keeps threads and statics alive until exit.
+}
+
+sb::PFactoryInfo Module::factoryInfo() const
+{
+    sb::PFactoryInfo info {};
+    check (factory->getFactoryInfo (&info), "getFactoryInfo");
+    return info;
+}
+
+int Module::classCount() const { return factory->countClasses(); }
+
+sb::PClassInfo Module::classInfo (int index) const
+{
+    sb::PClassInfo info {};
+    check (factory->getClassInfo (index, &info), "getClassInfo");
+    return info;
+}
+
+sb::PClassInfo2 Module::classInfo2 (int index) const
+{
+    auto factory2 = queryFrom<sb::IPluginFactory2> (factory.get());
+    if (factory2 == nullptr)
+        throw HostError ("the factory offers no IPluginFactory2");
+
+    sb::PClassInfo2 info {};
+    check (factory2->getClassInfo2 (index, &info), "getClassInfo2");
+    return info;
+}
+
+sb::PClassInfoW Module::classInfoUnicode (int index) const
+{
+    auto factory3 = queryFrom<sb::IPluginFactory3> (factory.get());
+    if (factory3 == nullptr)
+        throw HostError ("the factory offers no IPluginFactory3");
+
+    sb::PClassInfoW info {};
+    check (factory3->getClassInfoUnicode (index, &info), "getClassInfoUnicode");
+    return info;
+}
+
+sb::PClassInfo2 Module::findClass (const char* category) const
+{
+    for (int i = 0; i < classCount(); ++i)
+    {
+        const auto info = classInfo2 (i);
+        if (std::strcmp (info.category, category) == 0)
+            return info;
+    }
+
+    throw HostError (bundlePath + " has no class of the category " + category);
+}
+
+//==============================================================================
+Instance::Instance (const Module& module)
+    : hostContext (new HostContext(), false)
+{
+    const auto componentClass = module.findClass (kVstAudioEffectClass);
+    componentPtr = module.create<vst::IComponent> (componentClass.cid);
+
+    if (componentPtr == nullptr)
+        throw HostError ("the factory created no component");
+
+    initialise (*componentPtr);
+    processorPtr = queryFrom<vst::IAudioProcessor> (componentPtr.get());
+
+    if (processorPtr == nullptr)
+        throw HostError ("the component is no audio processor");
+
+    sb::TUID controllerId {};
+    check (componentPtr->getControllerClassId (controllerId), "getControllerClassId");
+    controllerPtr = module.create<vst::IEditController> (controllerId);
+
+    if (controllerPtr == nullptr)
+        throw HostError ("the factory created no edit controller");
+
+    initialise (*controllerPtr);
+    connect();
+    syncControllerState();
+}
+
+Instance::~Instance()
+{
+    stop();
+
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection);
+        controllerConnection->disconnect (componentConnection);
+    }
+
+    controllerPtr->terminate();
+    componentPtr->terminate();
+}
+
+void Instance::initialise (sb::IPluginBase& part)
+{
+    check (part.initialize (hostContext.get()), "initialize");
+}
+
+void Instance::connect()
+{
+    componentConnection = queryFrom<vst::IConnectionPoint> (componentPtr.get());
+    controllerConnection = queryFrom<vst::IConnectionPoint> (controllerPtr.get());
+
+    if (componentConnection == nullptr || controllerConnection == nullptr)
+        throw HostError ("the component and controller cannot be connected");
+
+    check (componentConnection->connect (controllerConnection), "connecting the component");
+    check (controllerConnection->connect (componentConnection), "connecting the controller");
+}
+
+void Instance::syncControllerState()
+{
+    const auto state = getState();
+    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize) state.size());
+    controllerPtr->setComponentState (&stream);
+}
+
+std::vector<vst::ParameterInfo> Instance::parameters() const
+{
+    std::vector<vst::ParameterInfo> result ((size_t) controllerPtr->getParameterCount());
+
+    for (size_t i = 0; i < result.size(); ++i)
+        check (controllerPtr->getParameterInfo ((sb::int32) i, result[i]), "getParameterInfo");
+
+    return result;
+}
+
+vst::ParameterInfo Instance::parameter (const std::string& title) const
+{
+    for (const auto& info : parameters())
+        if (toUtf8 (info.title) == title)
+            return info;
+
+    throw HostError ("the plug-in has no parameter titled " + title);
+}
+
+std::string Instance::valueText (vst::ParamID id, double normalised) const
+{
+    vst::String128 text {};
+    check (controllerPtr->getParamStringByValue (id, normalised, text), "getParamStringByValue");
+    return toUtf8 (text);
+}
+
+double Instance::valueFromText (vst::ParamID id, const std::string& text) const
+{
+    vst::String128 wide {};
+    const auto utf16 = juce::String (text).toUTF16();
+    sb::UString (wide, 128).assign (reinterpret_cast<const sb::char16*> (utf16.getAddress()));
+    vst::ParamValue value = 0;
+    check (controllerPtr->getParamValueByString (id, wide, value), "getParamValueByString");
+    return value;
+}
+
+bool Instance::setLayout (vst::SpeakerArrangement input, vst::SpeakerArrangement output)
+{
+    return processorPtr->setBusArrangements (&input, 1, &output, 1) == sb::kResultTrue;
+}
+
+void Instance::start (double sampleRate, int maxBlockSize, int channels)
+{
+    stop();
+
+    const auto arrangement = channels == 1 ? vst::SpeakerArr::kMono : vst::SpeakerArr::kStereo;
+    if (! setLayout (arrangement, arrangement))
+        throw HostError ("the plug-in refused a " + std::to_string (channels) + "-channel layout");
+
+    vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, maxBlockSize, sampleRate };
+    check (processorPtr->setupProcessing (setup), "setupProcessing");
+    componentPtr->activateBus (vst::kAudio, vst::kInput, 0, true);
+    componentPtr->activateBus (vst::kAudio, vst::kOutput, 0, true);
+    check (componentPtr->setActive (true), "setActive");
+    processorPtr->setProcessing (true);
+    processing = true;
+}
+
+void Instance::stop()
+{
+    if (! processing)
+        return;
+
+    processorPtr->setProcessing (false);
+    componentPtr->setActive (false);
+    processing = false;
+}
+
+void Instance::process (const std::vector<const float*>& inputs,
+                        const std::vector<float*>& outputs,
+                        int numSamples,
+                        const std::vector<ParameterChange>& changes)
+{
+    auto allChanges = std::move (pending);
+    pending.clear();
+    allChanges.insert (allChanges.end(), changes.begin(), changes.end());
+    ParameterChanges parameterChanges (allChanges);
+
+    vst::AudioBusBuffers input {};
+    input.numChannels = (sb::int32) inputs.size();
+    input.channelBuffers32 = const_cast<float**> (inputs.data());
+
+    vst::AudioBusBuffers output {};
+    output.numChannels = (sb::int32) outputs.size();
+    output.channelBuffers32 = const_cast<float**> (outputs.data());
+
+    vst::ProcessData data {};
+    data.processMode = vst::kRealtime;
+    data.symbolicSampleSize = vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    data.inputParameterChanges = &parameterChanges;
+
+    check (processorPtr->process (data), "process");
+}
+
+void Instance::processInBlocks (std::vector<std::vector<float>>& channels,
+                                int blockSize,
+                                const std::vector<ParameterChange>& changes)
+{
+    const auto total = channels.empty() ? 0 : (int) channels.front().size();
+    auto firstChanges = changes;
+    std::vector<std::vector<float>> dry (channels.size(), std::vector<float> ((size_t) blockSize));
+
+    for (int start = 0; start < total || (total == 0 && start == 0); start += blockSize)
+    {
+        const auto length = std::min (blockSize, total - start);
+        std::vector<const float*> inputs;
+        std::vector<float*> outputs;
+
+        for (size_t c = 0; c < channels.size(); ++c)
+        {
+            std::copy_n (channels[c].data() + start, length, dry[c].data());
+            inputs.push_back (dry[c].data());
+            outputs.push_back (channels[c].data() + start);
+        }
+
+        process (inputs, outputs, length, firstChanges);
+        firstChanges.clear();
+
+        if (total == 0)
+            break;
+    }
+}
+
+void Instance::queueChange (vst::ParamID id, double normalised)
+{
+    controllerPtr->setParamNormalized (id, normalised);
+    pending.push_back ({ id, normalised });
+}
+
+Bytes Instance::getState() const
+{
+    ComPtr<sb::MemoryStream> stream (new sb::MemoryStream(), false);
+    check (componentPtr->getState (stream.get()), "getState");
+
+    const auto* data = reinterpret_cast<const std::uint8_t*> (stream->getData());
+    sb::int64 size = 0;
+    stream->tell (&size);
+    return Bytes (data, data + size);
+}
+
+bool Instance::setState (const Bytes& state)
+{
+    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize) state.size());
+
+    if (componentPtr->setState (&stream) != sb::kResultTrue)
+        return false;
+
+    stream.seek (0, sb::IBStream::kIBSeekSet, nullptr);
+    controllerPtr->setComponentState (&stream);
+    return true;
+}
+
+std::string defaultBundlePath()
+{
+    return MORVELT_DEFAULT_BUNDLE;
+}
+
+} // namespace morvelt::host
