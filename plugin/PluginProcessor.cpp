@@ -249,8 +249,33 @@ void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepParametersTheStateDoesNotName (restored);
+    apvts.replaceState (restored);
+}
+
+// The framework would reset a parameter that the restored tree does not name to its
+// default; a state from an older or edited session must leave it as it is instead.
+void VantrelAudioProcessor::keepParametersTheStateDoesNotName (juce::ValueTree& restored) const
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value"), parameterType ("PARAM");
+
+    for (auto* parameter : getParameters())
+    {
+        const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&> (*parameter);
+        const auto id = ranged.getParameterID();
+
+        if (restored.getChildWithProperty (idProperty, id).isValid())
+            continue;
+
+        juce::ValueTree child (parameterType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, ranged.convertFrom0to1 (ranged.getValue()), nullptr);
+        restored.appendChild (child, nullptr);
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -50,6 +50,7 @@ private:
 
     int readCurveIndex (juce::StringRef parameterID) const;
     float readValue (juce::StringRef parameterID) const;
+    void keepParametersTheStateDoesNotName (juce::ValueTree& restored) const;
 
     std::vector<BandFilter> filters1;
     std::vector<BandFilter> filters2;
