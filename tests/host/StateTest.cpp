@@ -165,18 +165,11 @@ TEST (HostState, SessionsSavedByVersion101KeepLoading)
     ASSERT_TRUE (instance.setState (Bytes (static_cast<const std::uint8_t*> (saved.getData()),
                                            static_cast<const std::uint8_t*> (saved.getData()) + saved.getSize())));
 
-    std::map<std::string, std::string> expected;
-    for (const auto& [id, text] : changedValues)
-        expected[id] = text;
-    expected["freq1"] = "1234";
-    expected["q1"] = "4.56";
-    expected["drive1"] = "17.5";
-    expected["mix1"] = "0.25";
-    expected["freq2"] = "88";
-    expected["q2"] = "0.33";
-    expected["drive2"] = "42.0";
-    expected["mix2"] = "1.00";
-    expected["outputGain"] = "-7.5";
+    const std::map<std::string, std::string> expected {
+        { "freq1", "1234" }, { "q1", "4.56" }, { "type1", "Fuzz" },   { "drive1", "17.5" },
+        { "mix1", "0.25" },  { "freq2", "88" }, { "q2", "0.33" },     { "type2", "Tube Screamer" },
+        { "drive2", "42.0" }, { "mix2", "1.00" }, { "outputGain", "-7.5" },
+    };
     EXPECT_EQ (shownValues (instance), expected);
     EXPECT_EQ (instance.controller().getParamNormalized (bypassId), 1.0);
 }
