@@ -1,7 +1,9 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -52,6 +54,76 @@ struct BandSettings
     float frequency, resonance, drive, mix;
     int curve;
 };
+
+// Curve 5 stands for every index outside the list: the driven sample passes unshaped.
+constexpr int numCurves = 5;
+constexpr int unshaped = numCurves;
+
+template <int curve>
+float shape (float x)
+{
+    if constexpr (curve == 0)
+        return limit (1.8f * x, -0.6f, 0.6f);
+    else if constexpr (curve == 1)
+        return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
+    else if constexpr (curve == 2)
+        return (x / (std::abs (x) + 1.0f)) * 1.2f;
+    else if constexpr (curve == 3)
+        return std::tanh (8.0f * x) * 0.85f;
+    else if constexpr (curve == 4)
+        return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
+    else
+        return x;
+}
+
+int curveSlot (int curveIndex)
+{
+    return curveIndex >= 0 && curveIndex < numCurves ? curveIndex : unshaped;
+}
+
+using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
+
+struct ChannelBands
+{
+    BandFilter& filter1;
+    BandFilter& filter2;
+    float lastOutput1 = 0.0f, lastOutput2 = 0.0f;
+};
+
+// The per-sample loop of one channel, compiled once for every pair of curves so that
+// the curve choice costs nothing per sample.
+template <int curve1, int curve2>
+void runBands (float* samples, int numSamples, ChannelBands& bands, const BandSettings& band1,
+               const BandSettings& band2, float gain)
+{
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto dry = samples[i];
+        bands.lastOutput1 = bands.filter1.processSample (0, dry);
+        bands.lastOutput2 = bands.filter2.processSample (0, dry);
+        const auto shaped1 = shape<curve1> (bands.lastOutput1 * band1.drive);
+        const auto shaped2 = shape<curve2> (bands.lastOutput2 * band2.drive);
+        const auto withBand1 = std::fma (shaped1, band1.mix, dry);
+        const auto withBoth = std::fma (shaped2, band2.mix, withBand1);
+        samples[i] = gain * withBoth;
+    }
+}
+
+using BandLoop = void (*) (float*, int, ChannelBands&, const BandSettings&, const BandSettings&, float);
+
+template <int curve1, int... curves2>
+constexpr std::array<BandLoop, sizeof...(curves2)> bandLoopsFor (std::integer_sequence<int, curves2...>)
+{
+    return { &runBands<curve1, curves2>... };
+}
+
+template <int... curves1>
+constexpr auto bandLoopTable (std::integer_sequence<int, curves1...>)
+{
+    return std::array { bandLoopsFor<curves1> (std::make_integer_sequence<int, numCurves + 1>())... };
+}
+
+constexpr auto bandLoops = bandLoopTable (std::make_integer_sequence<int, numCurves + 1>());
 } // namespace
 
 VantrelAudioProcessor::VantrelAudioProcessor()
@@ -139,14 +211,14 @@ float VantrelAudioProcessor::applyDistortion (float sample, float drive, int cur
 {
     const auto x = sample * drive;
 
-    switch (curveIndex)
+    switch (curveSlot (curveIndex))
     {
-        case 0: return limit (1.8f * x, -0.6f, 0.6f);
-        case 1: return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
-        case 2: return (x / (std::abs (x) + 1.0f)) * 1.2f;
-        case 3: return std::tanh (8.0f * x) * 0.85f;
-        case 4: return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
-        default: return x;
+        case 0: return shape<0> (x);
+        case 1: return shape<1> (x);
+        case 2: return shape<2> (x);
+        case 3: return shape<3> (x);
+        case 4: return shape<4> (x);
+        default: return shape<unshaped> (x);
     }
 }
 
@@ -202,31 +274,18 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             continue;
         }
 
-        auto& filter1 = filters1[(size_t) channel];
-        auto& filter2 = filters2[(size_t) channel];
-        auto lastBand1 = 0.0f;
-        auto lastBand2 = 0.0f;
-
-        for (auto i = 0; i < numSamples; ++i)
-        {
-            const auto dry = samples[i];
-            lastBand1 = filter1.processSample (0, dry);
-            lastBand2 = filter2.processSample (0, dry);
-            const auto shaped1 = applyDistortion (lastBand1, band1.drive, band1.curve);
-            const auto shaped2 = applyDistortion (lastBand2, band2.drive, band2.curve);
-            const auto withBand1 = std::fma (shaped1, band1.mix, dry);
-            const auto withBoth = std::fma (shaped2, band2.mix, withBand1);
-            samples[i] = gain * withBoth;
-        }
+        ChannelBands bands { filters1[(size_t) channel], filters2[(size_t) channel] };
+        bandLoops[(size_t) curveSlot (band1.curve)][(size_t) curveSlot (band2.curve)](samples, numSamples, bands, band1,
+                                                                                      band2, gain);
 
         // A non-finite input sample would poison a filter's state for the rest of the
         // session. Such a state shows in the band's last output of the block, so one
         // check per block lets the next block start from a clean filter.
-        if (! std::isfinite (lastBand1))
-            filter1.reset();
+        if (! std::isfinite (bands.lastOutput1))
+            bands.filter1.reset();
 
-        if (! std::isfinite (lastBand2))
-            filter2.reset();
+        if (! std::isfinite (bands.lastOutput2))
+            bands.filter2.reset();
     }
 }
 

@@ -46,14 +46,12 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
-
     int readCurveIndex (juce::StringRef parameterID) const;
     float readValue (juce::StringRef parameterID) const;
     void keepParametersTheStateDoesNotName (juce::ValueTree& restored) const;
 
-    std::vector<BandFilter> filters1;
-    std::vector<BandFilter> filters2;
+    std::vector<juce::dsp::StateVariableTPTFilter<float>> filters1;
+    std::vector<juce::dsp::StateVariableTPTFilter<float>> filters2;
 
     // Cutoffs at or above half the sample rate would make the filters run away.
     float maxCutoffHz = 0.0f;

@@ -1,0 +1,90 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation of this test program goes through here, so a test can count those
+// made on its own thread while the audio code runs.
+namespace
+{
+thread_local bool countingAllocations = false;
+std::atomic<int> allocationsSeen { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingAllocations)
+        ++allocationsSeen;
+
+    if (auto* memory = std::malloc (size == 0 ? 1 : size))
+        return memory;
+
+    throw std::bad_alloc();
+}
+
+struct AllocationCounter
+{
+    AllocationCounter()
+    {
+        allocationsSeen = 0;
+        countingAllocations = true;
+    }
+
+    ~AllocationCounter() { countingAllocations = false; }
+
+    int count() const { return allocationsSeen.load(); }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* memory) noexcept { std::free (memory); }
+void operator delete[] (void* memory) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+
+TEST (Realtime, ProcessBlockNeverAllocates)
+{
+    constexpr int largestBlock = 8192;
+
+    for (const auto channels : { 1, 2 })
+    {
+        for (const auto rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            VantrelAudioProcessor processor;
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            ASSERT_TRUE (processor.setBusesLayout (layout));
+            processor.prepareToPlay (rate, largestBlock);
+            processor.apvts.getParameter ("type1")->setValueNotifyingHost (0.75f);
+
+            juce::AudioBuffer<float> buffer (channels, largestBlock);
+            juce::MidiBuffer midi;
+
+            for (const auto blockSize : { 0, 1, 37, 512, largestBlock })
+            {
+                buffer.setSize (channels, blockSize, false, false, true);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (c, i, std::sin ((float) i * 0.05f));
+
+                const AllocationCounter counter;
+                processor.processBlock (buffer, midi);
+                EXPECT_EQ (counter.count(), 0) << channels << " channel(s), " << rate << " Hz, block of " << blockSize;
+            }
+        }
+    }
+}
+
+TEST (Realtime, TheCounterSeesAllocations)
+{
+    const AllocationCounter counter;
+    auto* allocated = new std::vector<int> (100);
+    const auto seen = counter.count();
+    delete allocated;
+    EXPECT_GE (seen, 2);
+}
