@@ -16,20 +16,21 @@ void fillWithSignal (juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, 0.5f * std::sin (0.013f * (float) i + (float) c));
+            buffer.setSample (c, i, 0.5f * std::sin (0.013f * (float)i + (float)c));
 }
 
 void reportPerSample (benchmark::State& state, int channels, int blockSize)
 {
-    state.counters["ns_per_sample_channel"] = benchmark::Counter (
-        (double) channels * blockSize * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample_channel"] =
+        benchmark::Counter ((double)channels * blockSize * 1e-9,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void processBlock (benchmark::State& state)
 {
-    const auto channels = (int) state.range (0);
-    const auto blockSize = (int) state.range (1);
-    const auto curve = (int) state.range (2);
+    const auto channels = (int)state.range (0);
+    const auto blockSize = (int)state.range (1);
+    const auto curve = (int)state.range (2);
 
     VantrelAudioProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -40,7 +41,7 @@ void processBlock (benchmark::State& state)
     processor.prepareToPlay (sampleRate, std::max (blockSize, 1));
 
     for (const auto* id : { "type1", "type2" })
-        processor.apvts.getParameter (id)->setValueNotifyingHost ((float) curve / 4.0f);
+        processor.apvts.getParameter (id)->setValueNotifyingHost ((float)curve / 4.0f);
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
@@ -62,9 +63,9 @@ struct PlainBand
 
     void set (float cutoff, float q)
     {
-        g = (float) std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
-        r2 = (float) (1.0 / q);
-        h = (float) (1.0 / (1.0 + r2 * g + g * g));
+        g = (float)std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        r2 = (float)(1.0 / q);
+        h = (float)(1.0 / (1.0 + r2 * g + g * g));
     }
 
     float step (float x)
@@ -102,11 +103,11 @@ struct FrameworkBand
 template <typename Band>
 void plainLoop (benchmark::State& state)
 {
-    const auto channels = (int) state.range (0);
-    const auto blockSize = (int) state.range (1);
-    const auto curve = (int) state.range (2);
+    const auto channels = (int)state.range (0);
+    const auto blockSize = (int)state.range (1);
+    const auto curve = (int)state.range (2);
 
-    std::vector<Band> bands1 ((size_t) channels), bands2 ((size_t) channels);
+    std::vector<Band> bands1 ((size_t)channels), bands2 ((size_t)channels);
     juce::AudioBuffer<float> buffer (channels, blockSize);
     fillWithSignal (buffer);
     const float drive = 5.0f, mix = 0.7f;
@@ -117,8 +118,8 @@ void plainLoop (benchmark::State& state)
 
         for (int c = 0; c < channels; ++c)
         {
-            auto& band1 = bands1[(size_t) c];
-            auto& band2 = bands2[(size_t) c];
+            auto& band1 = bands1[(size_t)c];
+            auto& band2 = bands2[(size_t)c];
             band1.set (400.0f, 1.0f);
             band2.set (3000.0f, 1.0f);
             auto* samples = buffer.getWritePointer (c);
@@ -152,7 +153,7 @@ void parameterLookups (benchmark::State& state)
         for (const auto* id : { "freq1", "q1", "drive1", "mix1", "freq2", "q2", "drive2", "mix2", "outputGain" })
             sum += tree.getRawParameterValue (id)->load();
         for (const auto* id : { "type1", "type2" })
-            sum += (float) dynamic_cast<juce::AudioParameterChoice&> (*tree.getParameter (id)).getIndex();
+            sum += (float)dynamic_cast<juce::AudioParameterChoice&> (*tree.getParameter (id)).getIndex();
         benchmark::DoNotOptimize (sum);
     }
 }

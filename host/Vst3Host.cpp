@@ -16,21 +16,21 @@ public:
     explicit ValueQueue (vst::ParamID idIn) : id (idIn) {}
 
     vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    sb::int32 PLUGIN_API getPointCount() override { return (sb::int32) points.size(); }
+    sb::int32 PLUGIN_API getPointCount() override { return (sb::int32)points.size(); }
 
     sb::tresult PLUGIN_API getPoint (sb::int32 index, sb::int32& offset, vst::ParamValue& value) override
     {
-        if (index < 0 || (size_t) index >= points.size())
+        if (index < 0 || (size_t)index >= points.size())
             return sb::kInvalidArgument;
 
-        offset = points[(size_t) index].first;
-        value = points[(size_t) index].second;
+        offset = points[(size_t)index].first;
+        value = points[(size_t)index].second;
         return sb::kResultOk;
     }
 
     sb::tresult PLUGIN_API addPoint (sb::int32 offset, vst::ParamValue value, sb::int32& index) override
     {
-        index = (sb::int32) points.size();
+        index = (sb::int32)points.size();
         points.emplace_back (offset, value);
         return sb::kResultOk;
     }
@@ -61,11 +61,11 @@ public:
         }
     }
 
-    sb::int32 PLUGIN_API getParameterCount() override { return (sb::int32) queues.size(); }
+    sb::int32 PLUGIN_API getParameterCount() override { return (sb::int32)queues.size(); }
 
     vst::IParamValueQueue* PLUGIN_API getParameterData (sb::int32 index) override
     {
-        return index >= 0 && (size_t) index < queues.size() ? queues[(size_t) index].get() : nullptr;
+        return index >= 0 && (size_t)index < queues.size() ? queues[(size_t)index].get() : nullptr;
     }
 
     vst::IParamValueQueue* PLUGIN_API addParameterData (const vst::ParamID& id, sb::int32& index) override
@@ -74,12 +74,12 @@ public:
         {
             if (queues[i]->getParameterId() == id)
             {
-                index = (sb::int32) i;
+                index = (sb::int32)i;
                 return queues[i].get();
             }
         }
 
-        index = (sb::int32) queues.size();
+        index = (sb::int32)queues.size();
         queues.push_back (std::make_unique<ValueQueue> (id));
         return queues.back().get();
     }
@@ -116,8 +116,8 @@ public:
 
     sb::tresult PLUGIN_API queryInterface (const sb::TUID wanted, void** obj) override
     {
-        if (sb::FUnknownPrivate::iidEqual (wanted, vst::IHostApplication::iid)
-            || sb::FUnknownPrivate::iidEqual (wanted, sb::FUnknown::iid))
+        if (sb::FUnknownPrivate::iidEqual (wanted, vst::IHostApplication::iid) ||
+            sb::FUnknownPrivate::iidEqual (wanted, sb::FUnknown::iid))
         {
             addRef();
             *obj = static_cast<vst::IHostApplication*> (this);
@@ -128,25 +128,26 @@ public:
         return sb::kNoInterface;
     }
 
-    sb::uint32 PLUGIN_API addRef() override { return (sb::uint32) ++refCount; }
+    sb::uint32 PLUGIN_API addRef() override { return (sb::uint32)++refCount; }
 
     sb::uint32 PLUGIN_API release() override
     {
         const auto remaining = --refCount;
         if (remaining == 0)
             delete this;
-        return (sb::uint32) remaining;
+        return (sb::uint32)remaining;
     }
 
 private:
-    std::atomic<int> refCount { 1 };
+    std::atomic<int> refCount{ 1 };
 };
 
 template <typename Interface>
 ComPtr<Interface> queryFrom (sb::FUnknown* object)
 {
     Interface* result = nullptr;
-    if (object == nullptr || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != sb::kResultOk)
+    if (object == nullptr ||
+        object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != sb::kResultOk)
         return {};
     return ComPtr<Interface> (result, false);
 }
@@ -182,7 +183,7 @@ Module::Module (const std::string& path) : bundlePath (path)
 {
     const auto file = moduleFileOf (std::filesystem::path (path));
 
-    if (! std::filesystem::is_regular_file (file))
+    if (!std::filesystem::is_regular_file (file))
         throw HostError ("no VST3 module at " + file.string() + " (is " + path + " a built .vst3 bundle?)");
 
     library = dlopen (file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -191,11 +192,11 @@ Module::Module (const std::string& path) : bundlePath (path)
         throw HostError ("cannot load " + file.string() + ": " + dlerror());
 
     using EntryFunction = bool (*) (void*);
-    using FactoryFunction = sb::IPluginFactory* (*) ();
+    using FactoryFunction = sb::IPluginFactory* (*)();
     auto* entry = reinterpret_cast<EntryFunction> (dlsym (library, "ModuleEntry"));
     auto* getFactory = reinterpret_cast<FactoryFunction> (dlsym (library, "GetPluginFactory"));
 
-    if (entry == nullptr || getFactory == nullptr || ! entry (library))
+    if (entry == nullptr || getFactory == nullptr || !entry (library))
     {
         dlclose (library);
         throw HostError (file.string() + " is not a VST3 module: ModuleEntry or GetPluginFactory is missing or failed");
@@ -219,16 +220,19 @@ Module::~Module()
 
 sb::PFactoryInfo Module::factoryInfo() const
 {
-    sb::PFactoryInfo info {};
+    sb::PFactoryInfo info{};
     check (factory->getFactoryInfo (&info), "getFactoryInfo");
     return info;
 }
 
-int Module::classCount() const { return factory->countClasses(); }
+int Module::classCount() const
+{
+    return factory->countClasses();
+}
 
 sb::PClassInfo Module::classInfo (int index) const
 {
-    sb::PClassInfo info {};
+    sb::PClassInfo info{};
     check (factory->getClassInfo (index, &info), "getClassInfo");
     return info;
 }
@@ -239,7 +243,7 @@ sb::PClassInfo2 Module::classInfo2 (int index) const
     if (factory2 == nullptr)
         throw HostError ("the factory offers no IPluginFactory2");
 
-    sb::PClassInfo2 info {};
+    sb::PClassInfo2 info{};
     check (factory2->getClassInfo2 (index, &info), "getClassInfo2");
     return info;
 }
@@ -250,7 +254,7 @@ sb::PClassInfoW Module::classInfoUnicode (int index) const
     if (factory3 == nullptr)
         throw HostError ("the factory offers no IPluginFactory3");
 
-    sb::PClassInfoW info {};
+    sb::PClassInfoW info{};
     check (factory3->getClassInfoUnicode (index, &info), "getClassInfoUnicode");
     return info;
 }
@@ -268,8 +272,7 @@ sb::PClassInfo2 Module::findClass (const char* category) const
 }
 
 //==============================================================================
-Instance::Instance (const Module& module)
-    : hostContext (new HostContext(), false)
+Instance::Instance (const Module& module) : hostContext (new HostContext(), false)
 {
     const auto componentClass = module.findClass (kVstAudioEffectClass);
     componentPtr = module.create<vst::IComponent> (componentClass.cid);
@@ -283,7 +286,7 @@ Instance::Instance (const Module& module)
     if (processorPtr == nullptr)
         throw HostError ("the component is no audio processor");
 
-    sb::TUID controllerId {};
+    sb::TUID controllerId{};
     check (componentPtr->getControllerClassId (controllerId), "getControllerClassId");
     controllerPtr = module.create<vst::IEditController> (controllerId);
 
@@ -329,16 +332,16 @@ void Instance::connect()
 void Instance::syncControllerState()
 {
     const auto state = getState();
-    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize) state.size());
+    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize)state.size());
     controllerPtr->setComponentState (&stream);
 }
 
 std::vector<vst::ParameterInfo> Instance::parameters() const
 {
-    std::vector<vst::ParameterInfo> result ((size_t) controllerPtr->getParameterCount());
+    std::vector<vst::ParameterInfo> result ((size_t)controllerPtr->getParameterCount());
 
     for (size_t i = 0; i < result.size(); ++i)
-        check (controllerPtr->getParameterInfo ((sb::int32) i, result[i]), "getParameterInfo");
+        check (controllerPtr->getParameterInfo ((sb::int32)i, result[i]), "getParameterInfo");
 
     return result;
 }
@@ -354,14 +357,14 @@ vst::ParameterInfo Instance::parameter (const std::string& title) const
 
 std::string Instance::valueText (vst::ParamID id, double normalised) const
 {
-    vst::String128 text {};
+    vst::String128 text{};
     check (controllerPtr->getParamStringByValue (id, normalised, text), "getParamStringByValue");
     return toUtf8 (text);
 }
 
 double Instance::valueFromText (vst::ParamID id, const std::string& text) const
 {
-    vst::String128 wide {};
+    vst::String128 wide{};
     const auto utf16 = juce::String (text).toUTF16();
     sb::UString (wide, 128).assign (reinterpret_cast<const sb::char16*> (utf16.getAddress()));
     vst::ParamValue value = 0;
@@ -379,10 +382,10 @@ void Instance::start (double sampleRate, int maxBlockSize, int channels)
     stop();
 
     const auto arrangement = channels == 1 ? vst::SpeakerArr::kMono : vst::SpeakerArr::kStereo;
-    if (! setLayout (arrangement, arrangement))
+    if (!setLayout (arrangement, arrangement))
         throw HostError ("the plug-in refused a " + std::to_string (channels) + "-channel layout");
 
-    vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, maxBlockSize, sampleRate };
+    vst::ProcessSetup setup{ vst::kRealtime, vst::kSample32, maxBlockSize, sampleRate };
     check (processorPtr->setupProcessing (setup), "setupProcessing");
     componentPtr->activateBus (vst::kAudio, vst::kInput, 0, true);
     componentPtr->activateBus (vst::kAudio, vst::kOutput, 0, true);
@@ -393,7 +396,7 @@ void Instance::start (double sampleRate, int maxBlockSize, int channels)
 
 void Instance::stop()
 {
-    if (! processing)
+    if (!processing)
         return;
 
     processorPtr->setProcessing (false);
@@ -401,9 +404,7 @@ void Instance::stop()
     processing = false;
 }
 
-void Instance::process (const std::vector<const float*>& inputs,
-                        const std::vector<float*>& outputs,
-                        int numSamples,
+void Instance::process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples,
                         const std::vector<ParameterChange>& changes)
 {
     auto allChanges = std::move (pending);
@@ -411,15 +412,15 @@ void Instance::process (const std::vector<const float*>& inputs,
     allChanges.insert (allChanges.end(), changes.begin(), changes.end());
     ParameterChanges parameterChanges (allChanges);
 
-    vst::AudioBusBuffers input {};
-    input.numChannels = (sb::int32) inputs.size();
+    vst::AudioBusBuffers input{};
+    input.numChannels = (sb::int32)inputs.size();
     input.channelBuffers32 = const_cast<float**> (inputs.data());
 
-    vst::AudioBusBuffers output {};
-    output.numChannels = (sb::int32) outputs.size();
+    vst::AudioBusBuffers output{};
+    output.numChannels = (sb::int32)outputs.size();
     output.channelBuffers32 = const_cast<float**> (outputs.data());
 
-    vst::ProcessData data {};
+    vst::ProcessData data{};
     data.processMode = vst::kRealtime;
     data.symbolicSampleSize = vst::kSample32;
     data.numSamples = numSamples;
@@ -432,13 +433,12 @@ void Instance::process (const std::vector<const float*>& inputs,
     check (processorPtr->process (data), "process");
 }
 
-void Instance::processInBlocks (std::vector<std::vector<float>>& channels,
-                                int blockSize,
+void Instance::processInBlocks (std::vector<std::vector<float>>& channels, int blockSize,
                                 const std::vector<ParameterChange>& changes)
 {
-    const auto total = channels.empty() ? 0 : (int) channels.front().size();
+    const auto total = channels.empty() ? 0 : (int)channels.front().size();
     auto firstChanges = changes;
-    std::vector<std::vector<float>> dry (channels.size(), std::vector<float> ((size_t) blockSize));
+    std::vector<std::vector<float>> dry (channels.size(), std::vector<float> ((size_t)blockSize));
 
     for (int start = 0; start < total || (total == 0 && start == 0); start += blockSize)
     {
@@ -480,7 +480,7 @@ Bytes Instance::getState() const
 
 bool Instance::setState (const Bytes& state)
 {
-    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize) state.size());
+    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize)state.size());
 
     if (componentPtr->setState (&stream) != sb::kResultTrue)
         return false;

@@ -104,15 +104,12 @@ public:
 
     // Processes one block from the input channels into the output channels. Both lists
     // may hold more or fewer channels than the negotiated layout, as a faulty host's would.
-    void process (const std::vector<const float*>& inputs,
-                  const std::vector<float*>& outputs,
-                  int numSamples,
+    void process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples,
                   const std::vector<ParameterChange>& changes = {});
 
     // Processes a whole signal in blocks of the given size, in place; the changes go with
     // the first block.
-    void processInBlocks (std::vector<std::vector<float>>& channels,
-                          int blockSize,
+    void processInBlocks (std::vector<std::vector<float>>& channels, int blockSize,
                           const std::vector<ParameterChange>& changes = {});
 
     // Sends a change with the next block and tells the controller, as a DAW does.

@@ -4,8 +4,8 @@
 
 namespace
 {
-const juce::Colour backgroundColour { 0xff141418 };
-const juce::Colour titleColour { 0xffffa500 };
+const juce::Colour backgroundColour{ 0xff141418 };
+const juce::Colour titleColour{ 0xffffa500 };
 
 constexpr int editorWidth = 720;
 constexpr int editorHeight = 390;
@@ -63,10 +63,8 @@ void VantrelAudioProcessorEditor::setupKnob (juce::Slider& knob, juce::Label& la
     addAndMakeVisible (label);
 }
 
-void VantrelAudioProcessorEditor::setupSelector (juce::ComboBox& selector,
-                                                 juce::Label& label,
-                                                 const juce::String& caption,
-                                                 const juce::StringArray& curveNames)
+void VantrelAudioProcessorEditor::setupSelector (juce::ComboBox& selector, juce::Label& label,
+                                                 const juce::String& caption, const juce::StringArray& curveNames)
 {
     selector.addItemList (curveNames, 1);
     addAndMakeVisible (selector);
@@ -90,8 +88,8 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (logoImage.isValid())
         g.drawImageWithin (logoImage, 20, 10, 120, 45,
-                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid
-                               | juce::RectanglePlacement::onlyReduceInSize,
+                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid |
+                               juce::RectanglePlacement::onlyReduceInSize,
                            false);
 
     g.setColour (titleColour);
@@ -108,7 +106,7 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
         juce::Rectangle<int> captionArea;
     };
 
-    static const Section sections[] {
+    static const Section sections[]{
         { { 15.0f, 68.0f, 335.0f, 215.0f }, "BAND 1", { 25, 73, 100, 20 } },
         { { 370.0f, 68.0f, 335.0f, 215.0f }, "BAND 2", { 380, 73, 100, 20 } },
         { { 15.0f, 295.0f, 690.0f, 80.0f }, "MASTER CONTROL", { 25, 300, 180, 20 } },
@@ -129,18 +127,29 @@ void VantrelAudioProcessorEditor::resized()
         juce::Rectangle<int> bounds;
     };
 
-    const Placement layout[] {
-        { freq1Label, { 22, 95, 75, 18 } },        { freq1Slider, { 22, 113, 75, 72 } },
-        { q1Label, { 97, 95, 75, 18 } },           { q1Slider, { 97, 113, 75, 72 } },
-        { drive1Label, { 172, 95, 75, 18 } },      { drive1Slider, { 172, 113, 75, 72 } },
-        { mix1Label, { 247, 95, 75, 18 } },        { mix1Slider, { 247, 113, 75, 72 } },
-        { type1Label, { 82, 195, 200, 18 } },      { type1Box, { 82, 215, 200, 26 } },
-        { freq2Label, { 377, 95, 75, 18 } },       { freq2Slider, { 377, 113, 75, 72 } },
-        { q2Label, { 452, 95, 75, 18 } },          { q2Slider, { 452, 113, 75, 72 } },
-        { drive2Label, { 527, 95, 75, 18 } },      { drive2Slider, { 527, 113, 75, 72 } },
-        { mix2Label, { 602, 95, 75, 18 } },        { mix2Slider, { 602, 113, 75, 72 } },
-        { type2Label, { 437, 195, 200, 18 } },     { type2Box, { 437, 215, 200, 26 } },
-        { outputGainLabel, { 310, 305, 100, 18 } }, { outputGainSlider, { 310, 323, 100, 48 } },
+    const Placement layout[]{
+        { freq1Label, { 22, 95, 75, 18 } },
+        { freq1Slider, { 22, 113, 75, 72 } },
+        { q1Label, { 97, 95, 75, 18 } },
+        { q1Slider, { 97, 113, 75, 72 } },
+        { drive1Label, { 172, 95, 75, 18 } },
+        { drive1Slider, { 172, 113, 75, 72 } },
+        { mix1Label, { 247, 95, 75, 18 } },
+        { mix1Slider, { 247, 113, 75, 72 } },
+        { type1Label, { 82, 195, 200, 18 } },
+        { type1Box, { 82, 215, 200, 26 } },
+        { freq2Label, { 377, 95, 75, 18 } },
+        { freq2Slider, { 377, 113, 75, 72 } },
+        { q2Label, { 452, 95, 75, 18 } },
+        { q2Slider, { 452, 113, 75, 72 } },
+        { drive2Label, { 527, 95, 75, 18 } },
+        { drive2Slider, { 527, 113, 75, 72 } },
+        { mix2Label, { 602, 95, 75, 18 } },
+        { mix2Slider, { 602, 113, 75, 72 } },
+        { type2Label, { 437, 195, 200, 18 } },
+        { type2Box, { 437, 215, 200, 26 } },
+        { outputGainLabel, { 310, 305, 100, 18 } },
+        { outputGainSlider, { 310, 323, 100, 48 } },
     };
 
     for (const auto& placement : layout)

@@ -27,19 +27,17 @@ void addBandParameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
     const auto suffix = juce::String (band);
     const auto id = [&suffix] (const char* stem) { return idOf ((stem + suffix).toRawUTF8()); };
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("freq"), "Freq " + suffix,
-                                                             juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f),
-                                                             defaultFrequency));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("q"), "Q " + suffix,
-                                                             juce::NormalisableRange<float> (0.1f, 10.0f, 0.01f, 0.5f),
-                                                             1.0f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (id ("type"), "Type " + suffix, VantrelAudioProcessor::getCurveNames(), 0));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("drive"), "Drive " + suffix,
-                                                             juce::NormalisableRange<float> (1.0f, 50.0f, 0.1f, 0.4f),
-                                                             5.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("mix"), "Mix " + suffix,
-                                                             juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f),
-                                                             0.7f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        id ("freq"), "Freq " + suffix, juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f),
+        defaultFrequency));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        id ("q"), "Q " + suffix, juce::NormalisableRange<float> (0.1f, 10.0f, 0.01f, 0.5f), 1.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (id ("type"), "Type " + suffix,
+                                                              VantrelAudioProcessor::getCurveNames(), 0));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        id ("drive"), "Drive " + suffix, juce::NormalisableRange<float> (1.0f, 50.0f, 0.1f, 0.4f), 5.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        id ("mix"), "Mix " + suffix, juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f), 0.7f));
 }
 
 void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& filter, const juce::dsp::ProcessSpec& spec)
@@ -120,7 +118,7 @@ constexpr std::array<BandLoop, sizeof...(curves2)> bandLoopsFor (std::integer_se
 template <int... curves1>
 constexpr auto bandLoopTable (std::integer_sequence<int, curves1...>)
 {
-    return std::array { bandLoopsFor<curves1> (std::make_integer_sequence<int, numCurves + 1>())... };
+    return std::array{ bandLoopsFor<curves1> (std::make_integer_sequence<int, numCurves + 1>())... };
 }
 
 constexpr auto bandLoops = bandLoopTable (std::make_integer_sequence<int, numCurves + 1>());
@@ -141,9 +139,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VantrelAudioProcessor::creat
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     addBandParameters (layout, 1, 400.0f);
     addBandParameters (layout, 2, 3000.0f);
-    layout.add (std::make_unique<juce::AudioParameterFloat> (idOf ("outputGain"), "Out Gain",
-                                                             juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f, 1.0f),
-                                                             0.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        idOf ("outputGain"), "Out Gain", juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f));
     return layout;
 }
 
@@ -152,17 +149,41 @@ juce::StringArray VantrelAudioProcessor::getCurveNames()
     return { "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
 }
 
-const juce::String VantrelAudioProcessor::getName() const { return JucePlugin_Name; }
+const juce::String VantrelAudioProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
 
-double VantrelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VantrelAudioProcessor::acceptsMidi() const { return false; }
-bool VantrelAudioProcessor::producesMidi() const { return false; }
-bool VantrelAudioProcessor::isMidiEffect() const { return false; }
+double VantrelAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool VantrelAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool VantrelAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool VantrelAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-int VantrelAudioProcessor::getNumPrograms() { return 1; }
-int VantrelAudioProcessor::getCurrentProgram() { return 0; }
+int VantrelAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int VantrelAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void VantrelAudioProcessor::setCurrentProgram (int) {}
-const juce::String VantrelAudioProcessor::getProgramName (int) { return {}; }
+const juce::String VantrelAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void VantrelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool VantrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -177,11 +198,11 @@ bool VantrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const auto channels = (size_t) getTotalNumInputChannels();
+    const auto channels = (size_t)getTotalNumInputChannels();
     filters1.resize (channels);
     filters2.resize (channels);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, 1 };
+    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32)samplesPerBlock, 1 };
 
     for (size_t channel = 0; channel < channels; ++channel)
     {
@@ -189,7 +210,7 @@ void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         prepareBandFilter (filters2[channel], spec);
     }
 
-    maxCutoffHz = (float) (sampleRate * maxCutoffFractionOfSampleRate);
+    maxCutoffHz = (float)(sampleRate * maxCutoffFractionOfSampleRate);
 }
 
 void VantrelAudioProcessor::releaseResources() {}
@@ -213,12 +234,18 @@ float VantrelAudioProcessor::applyDistortion (float sample, float drive, int cur
 
     switch (curveSlot (curveIndex))
     {
-        case 0: return shape<0> (x);
-        case 1: return shape<1> (x);
-        case 2: return shape<2> (x);
-        case 3: return shape<3> (x);
-        case 4: return shape<4> (x);
-        default: return shape<unshaped> (x);
+        case 0:
+            return shape<0> (x);
+        case 1:
+            return shape<1> (x);
+        case 2:
+            return shape<2> (x);
+        case 3:
+            return shape<3> (x);
+        case 4:
+            return shape<4> (x);
+        default:
+            return shape<unshaped> (x);
     }
 }
 
@@ -233,14 +260,14 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     // One snapshot of the parameters per block: changes land at the next block boundary.
-    BandSettings band1 {};
+    BandSettings band1{};
     band1.frequency = readValue ("freq1");
     band1.resonance = readValue ("q1");
     band1.drive = readValue ("drive1");
     band1.mix = readValue ("mix1");
     band1.curve = readCurveIndex ("type1");
 
-    BandSettings band2 {};
+    BandSettings band2{};
     band2.frequency = readValue ("freq2");
     band2.resonance = readValue ("q2");
     band2.drive = readValue ("drive2");
@@ -252,12 +279,12 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // A block may arrive with more channels than prepareToPlay saw; those channels
     // get no band, only the output gain, and never a filter beyond the vectors' end.
-    const auto filteredChannels = juce::jmin (numInputs, (int) filters1.size(), (int) filters2.size());
+    const auto filteredChannels = juce::jmin (numInputs, (int)filters1.size(), (int)filters2.size());
 
     for (auto channel = 0; channel < filteredChannels; ++channel)
     {
-        auto& filter1 = filters1[(size_t) channel];
-        auto& filter2 = filters2[(size_t) channel];
+        auto& filter1 = filters1[(size_t)channel];
+        auto& filter2 = filters2[(size_t)channel];
         filter1.setCutoffFrequency (juce::jmin (band1.frequency, maxCutoffHz));
         filter1.setResonance (band1.resonance);
         filter2.setCutoffFrequency (juce::jmin (band2.frequency, maxCutoffHz));
@@ -274,22 +301,25 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             continue;
         }
 
-        ChannelBands bands { filters1[(size_t) channel], filters2[(size_t) channel] };
-        bandLoops[(size_t) curveSlot (band1.curve)][(size_t) curveSlot (band2.curve)](samples, numSamples, bands, band1,
-                                                                                      band2, gain);
+        ChannelBands bands{ filters1[(size_t)channel], filters2[(size_t)channel] };
+        bandLoops[(size_t)curveSlot (band1.curve)][(size_t)curveSlot (band2.curve)](samples, numSamples, bands, band1,
+                                                                                    band2, gain);
 
         // A non-finite input sample would poison a filter's state for the rest of the
         // session. Such a state shows in the band's last output of the block, so one
         // check per block lets the next block start from a clean filter.
-        if (! std::isfinite (bands.lastOutput1))
+        if (!std::isfinite (bands.lastOutput1))
             bands.filter1.reset();
 
-        if (! std::isfinite (bands.lastOutput2))
+        if (!std::isfinite (bands.lastOutput2))
             bands.filter2.reset();
     }
 }
 
-bool VantrelAudioProcessor::hasEditor() const { return true; }
+bool VantrelAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 juce::AudioProcessorEditor* VantrelAudioProcessor::createEditor()
 {
@@ -308,7 +338,7 @@ void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);

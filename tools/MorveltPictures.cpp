@@ -1,7 +1,6 @@
-// morvelt-pictures: draws the README's pictures with the plug-in's own code: the editor
-// rendered offscreen, the five drive curves, and the spectrum of a render before and after.
+// morvelt-pictures: draws the README's pictures with the plug-in's own code: the five drive
+// curves, and the spectrum of a render before and after.
 
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,27 +9,20 @@
 
 namespace
 {
-const juce::Colour paper { 0xff141418 };
-const juce::Colour ink { 0xffd8d8d8 };
-const juce::Colour grid { 0x30ffffff };
-const juce::Colour curveColours[] { juce::Colour (0xffffa500), juce::Colour (0xff4fc3f7), juce::Colour (0xff81c784),
-                                    juce::Colour (0xffe57373), juce::Colour (0xffba68c8) };
+const juce::Colour paper{ 0xff141418 };
+const juce::Colour ink{ 0xffd8d8d8 };
+const juce::Colour grid{ 0x30ffffff };
+const juce::Colour curveColours[]{ juce::Colour (0xffffa500), juce::Colour (0xff4fc3f7), juce::Colour (0xff81c784),
+                                   juce::Colour (0xffe57373), juce::Colour (0xffba68c8) };
 
 void savePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
         throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
     std::cout << "wrote " << file.getFullPathName() << "\n";
-}
-
-void drawEditor (const juce::File& file)
-{
-    VantrelAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    savePng (editor->createComponentSnapshot (editor->getLocalBounds(), false), file);
 }
 
 // Maps values onto a plot area with a frame, a grid and axis labels.
@@ -52,7 +44,7 @@ struct Plot
         for (const auto x : xTicks)
         {
             g.setColour (grid);
-            g.drawVerticalLine ((int) at (x, 0).x, area.getY(), area.getBottom());
+            g.drawVerticalLine ((int)at (x, 0).x, area.getY(), area.getBottom());
             g.setColour (ink);
             g.drawText (xLabel (x), juce::Rectangle<float> (at (x, 0).x - 30, area.getBottom() + 4, 60, 16),
                         juce::Justification::centred);
@@ -60,7 +52,7 @@ struct Plot
         for (const auto y : yTicks)
         {
             g.setColour (grid);
-            g.drawHorizontalLine ((int) at (xs.getStart(), y).y, area.getX(), area.getRight());
+            g.drawHorizontalLine ((int)at (xs.getStart(), y).y, area.getX(), area.getRight());
             g.setColour (ink);
             g.drawText (juce::String (y, 1), juce::Rectangle<float> (area.getX() - 50, at (0, y).y - 8, 44, 16),
                         juce::Justification::centredRight);
@@ -78,9 +70,10 @@ void drawCurves (const juce::File& file)
     juce::Graphics g (image);
     g.fillAll (paper);
 
-    const Plot plot { { 70, 40, 470, 330 }, { -3.0f, 3.0f }, { -1.3f, 1.3f } };
-    plot.drawFrame (g, { -3, -2, -1, 0, 1, 2, 3 }, { -1.2f, -0.6f, 0.0f, 0.6f, 1.2f },
-                    [] (float x) { return juce::String (x, 0); }, "Drive curves: output for x = filtered sample x drive");
+    const Plot plot{ { 70, 40, 470, 330 }, { -3.0f, 3.0f }, { -1.3f, 1.3f } };
+    plot.drawFrame (
+        g, { -3, -2, -1, 0, 1, 2, 3 }, { -1.2f, -0.6f, 0.0f, 0.6f, 1.2f }, [] (float x) { return juce::String (x, 0); },
+        "Drive curves: output for x = filtered sample x drive");
 
     const auto names = VantrelAudioProcessor::getCurveNames();
     for (int curve = 0; curve < names.size(); ++curve)
@@ -88,7 +81,7 @@ void drawCurves (const juce::File& file)
         juce::Path path;
         for (int i = 0; i <= 600; ++i)
         {
-            const auto x = -3.0f + 6.0f * (float) i / 600.0f;
+            const auto x = -3.0f + 6.0f * (float)i / 600.0f;
             const auto point = plot.at (x, VantrelAudioProcessor::applyDistortion (x, 1.0f, curve));
             i == 0 ? path.startNewSubPath (point) : path.lineTo (point);
         }
@@ -108,7 +101,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
     if (reader == nullptr)
         throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
 
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     rate = reader->sampleRate;
     return audio;
@@ -119,22 +112,22 @@ std::vector<float> spectrumOf (const juce::AudioBuffer<float>& audio, int order)
 {
     const auto size = 1 << order;
     juce::dsp::FFT fft (order);
-    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann);
-    std::vector<float> sum ((size_t) size / 2, 0.0f), frame ((size_t) size * 2);
+    juce::dsp::WindowingFunction<float> window ((size_t)size, juce::dsp::WindowingFunction<float>::hann);
+    std::vector<float> sum ((size_t)size / 2, 0.0f), frame ((size_t)size * 2);
     int frames = 0;
 
     for (int start = 0; start + size <= audio.getNumSamples(); start += size / 2, ++frames)
     {
         std::fill (frame.begin(), frame.end(), 0.0f);
         std::copy_n (audio.getReadPointer (0, start), size, frame.begin());
-        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
+        window.multiplyWithWindowingTable (frame.data(), (size_t)size);
         fft.performFrequencyOnlyForwardTransform (frame.data());
         for (size_t bin = 0; bin < sum.size(); ++bin)
             sum[bin] += frame[bin];
     }
 
     for (auto& value : sum)
-        value = juce::Decibels::gainToDecibels (value / (float) juce::jmax (frames, 1) / (float) size * 4.0f, -120.0f);
+        value = juce::Decibels::gainToDecibels (value / (float)juce::jmax (frames, 1) / (float)size * 4.0f, -120.0f);
     return sum;
 }
 
@@ -148,11 +141,13 @@ void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const j
     juce::Graphics g (image);
     g.fillAll (paper);
 
-    const Plot plot { { 70, 40, 620, 330 }, { std::log10 (20.0f), std::log10 (20000.0f) }, { -110.0f, -10.0f } };
-    plot.drawFrame (g, { std::log10 (50.0f), std::log10 (200.0f), std::log10 (1000.0f), std::log10 (5000.0f), std::log10 (20000.0f) },
-                    { -100.0f, -80.0f, -60.0f, -40.0f, -20.0f },
-                    [] (float x) { return juce::String (std::pow (10.0f, x), 0) + " Hz"; },
-                    "Spectrum of the demo phrase (dB): dry and through Morvelt");
+    const Plot plot{ { 70, 40, 620, 330 }, { std::log10 (20.0f), std::log10 (20000.0f) }, { -110.0f, -10.0f } };
+    plot.drawFrame (
+        g,
+        { std::log10 (50.0f), std::log10 (200.0f), std::log10 (1000.0f), std::log10 (5000.0f), std::log10 (20000.0f) },
+        { -100.0f, -80.0f, -60.0f, -40.0f, -20.0f },
+        [] (float x) { return juce::String (std::pow (10.0f, x), 0) + " Hz"; },
+        "Spectrum of the demo phrase (dB): dry and through Morvelt");
 
     const auto draw = [&] (const std::vector<float>& spectrum, juce::Colour colour, const juce::String& name, int row)
     {
@@ -160,7 +155,7 @@ void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const j
         bool started = false;
         for (size_t bin = 1; bin < spectrum.size(); ++bin)
         {
-            const auto frequency = (float) (bin * rate / (spectrum.size() * 2.0));
+            const auto frequency = (float)(bin * rate / (spectrum.size() * 2.0));
             if (frequency < 20.0f || frequency > 20000.0f)
                 continue;
             const auto point = plot.at (std::log10 (frequency), juce::jlimit (-110.0f, -10.0f, spectrum[bin]));
@@ -185,8 +180,7 @@ int main (int argc, char** argv)
     if (argc != 4 && argc != 2)
     {
         std::cerr << "Usage: morvelt-pictures OUTPUT-FOLDER [DRY.wav WET.wav]\n"
-                     "Draws editor.png (offscreen), curves.png and, given a dry and a processed render,\n"
-                     "spectrum.png into the folder.\n";
+                     "Draws curves.png and, given a dry and a processed render, spectrum.png into the folder.\n";
         return 2;
     }
 
@@ -194,11 +188,11 @@ int main (int argc, char** argv)
     {
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
         folder.createDirectory();
-        drawEditor (folder.getChildFile ("editor-offscreen.png"));
         drawCurves (folder.getChildFile ("curves.png"));
         if (argc == 4)
             drawSpectrum (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]),
-                          juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]), folder.getChildFile ("spectrum.png"));
+                          juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]),
+                          folder.getChildFile ("spectrum.png"));
         return 0;
     }
     catch (const std::exception& error)

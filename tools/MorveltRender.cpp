@@ -66,7 +66,7 @@ int parseBlockSize (const std::string& text)
     const auto value = std::strtol (text.c_str(), &end, 10);
     if (end == text.c_str() || *end != '\0' || value < 1 || value > 65536)
         throw UsageError ("--block takes a whole number of samples from 1 to 65536, not \"" + text + "\"");
-    return (int) value;
+    return (int)value;
 }
 
 Options parseOptions (int argc, char** argv)
@@ -148,15 +148,15 @@ public:
 
         if (info.stepCount > 0)
         {
-            if (! juce::String (instance.valueText (info.id, normalised)).equalsIgnoreCase (juce::String (text)))
-                throw UsageError ("\"" + text + "\" is not a choice of " + toUtf8 (info.title) + " ("
-                                  + choicesOf (info) + ")");
+            if (!juce::String (instance.valueText (info.id, normalised)).equalsIgnoreCase (juce::String (text)))
+                throw UsageError ("\"" + text + "\" is not a choice of " + toUtf8 (info.title) + " (" +
+                                  choicesOf (info) + ")");
             return normalised;
         }
 
         char* end = nullptr;
         const auto number = std::strtod (text.c_str(), &end);
-        if (text.empty() || end == text.c_str() || *end != '\0' || ! std::isfinite (number))
+        if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite (number))
             throw UsageError ("\"" + text + "\" is not a number for " + toUtf8 (info.title));
 
         const auto low = std::stod (instance.valueText (info.id, 0.0));
@@ -193,7 +193,7 @@ private:
         // The plug-in publishes each parameter under a hash of its string ID.
         std::uint32_t hash = 0;
         for (const auto c : stringId)
-            hash = 31u * hash + (std::uint8_t) c;
+            hash = 31u * hash + (std::uint8_t)c;
         return hash & 0x7fffffffu;
     }
 
@@ -201,7 +201,7 @@ private:
     {
         std::string choices;
         for (int step = 0; step <= info.stepCount; ++step)
-            choices += (step > 0 ? ", " : "") + instance.valueText (info.id, (double) step / info.stepCount);
+            choices += (step > 0 ? ", " : "") + instance.valueText (info.id, (double)step / info.stepCount);
         return choices;
     }
 
@@ -213,7 +213,7 @@ private:
 juce::AudioBuffer<float> readAudio (const std::string& path, double& sampleRate)
 {
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         throw std::runtime_error ("cannot read " + path + ": no such file");
 
     juce::AudioFormatManager formats;
@@ -224,10 +224,10 @@ juce::AudioBuffer<float> readAudio (const std::string& path, double& sampleRate)
         throw std::runtime_error ("cannot read " + path + ": not a WAV, AIFF or FLAC file");
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw std::runtime_error (path + " has " + std::to_string (reader->numChannels)
-                                  + " channels; Morvelt processes mono or stereo");
+        throw std::runtime_error (path + " has " + std::to_string (reader->numChannels) +
+                                  " channels; Morvelt processes mono or stereo");
 
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     sampleRate = reader->sampleRate;
     return audio;
@@ -242,28 +242,29 @@ void writeAudio (const std::string& path, const juce::AudioBuffer<float>& audio,
     {
         auto stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
-            throw std::runtime_error ("cannot write " + path + ": " + target.getParentDirectory().getFullPathName().toStdString()
-                                      + " is not a writable folder");
+            throw std::runtime_error ("cannot write " + path + ": " +
+                                      target.getParentDirectory().getFullPathName().toStdString() +
+                                      " is not a writable folder");
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)
             throw std::runtime_error ("cannot write " + path + " in this format");
         stream.release();
 
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             throw std::runtime_error ("cannot write " + path + ": writing failed");
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         throw std::runtime_error ("cannot write " + path);
 }
 
 Bytes readBytes (const std::string& path)
 {
     juce::MemoryBlock block;
-    if (! juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (block))
+    if (!juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (block))
         throw std::runtime_error ("cannot read the state file " + path);
     const auto* data = static_cast<const std::uint8_t*> (block.getData());
     return Bytes (data, data + block.getSize());
@@ -273,7 +274,8 @@ void writeBytes (const std::string& path, const Bytes& bytes)
 {
     const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (path));
     const juce::TemporaryFile temporary (target);
-    if (! temporary.getFile().replaceWithData (bytes.data(), bytes.size()) || ! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithData (bytes.data(), bytes.size()) ||
+        !temporary.overwriteTargetFileWithTemporary())
         throw std::runtime_error ("cannot write the state file " + path);
 }
 
@@ -286,21 +288,21 @@ juce::AudioBuffer<float> synthesiseDemo()
         double start, length, frequency;
         float level;
     };
-    const Note notes[] {
+    const Note notes[]{
         { 0.0, 0.45, 82.41, 0.5f },  { 0.5, 0.45, 82.41, 0.45f }, { 1.0, 0.9, 110.0, 0.5f },
         { 2.0, 0.45, 98.0, 0.5f },   { 2.5, 0.45, 98.0, 0.45f },  { 3.0, 1.4, 73.42, 0.55f },
         { 0.0, 1.9, 329.63, 0.12f }, { 0.0, 1.9, 392.0, 0.1f },   { 2.0, 2.4, 293.66, 0.12f },
         { 2.0, 2.4, 369.99, 0.1f },
     };
 
-    const auto length = (int) (4.6 * demoSampleRate);
+    const auto length = (int)(4.6 * demoSampleRate);
     juce::AudioBuffer<float> audio (2, length);
     audio.clear();
 
     for (const auto& note : notes)
     {
-        const auto first = (int) (note.start * demoSampleRate);
-        const auto count = std::min ((int) (note.length * demoSampleRate), length - first);
+        const auto first = (int)(note.start * demoSampleRate);
+        const auto count = std::min ((int)(note.length * demoSampleRate), length - first);
         const auto pan = note.frequency > 200.0 ? 0.3f : 0.0f;
 
         for (int i = 0; i < count; ++i)
@@ -310,7 +312,7 @@ juce::AudioBuffer<float> synthesiseDemo()
             double value = 0.0;
             for (int harmonic = 1; harmonic <= 8; ++harmonic)
                 value += std::sin (2.0 * M_PI * note.frequency * harmonic * t) / (harmonic * harmonic);
-            const auto sample = (float) (value * envelope) * note.level;
+            const auto sample = (float)(value * envelope) * note.level;
             audio.addSample (0, first + i, sample * (1.0f - pan));
             audio.addSample (1, first + i, sample * (1.0f + pan));
         }
@@ -319,10 +321,10 @@ juce::AudioBuffer<float> synthesiseDemo()
     return audio;
 }
 
-const std::vector<std::pair<std::string, std::string>> demoSetting {
-    { "freq1", "250" }, { "q1", "1.5" },  { "type1", "Tube" },          { "drive1", "14" },    { "mix1", "0.6" },
-    { "freq2", "2200" }, { "q2", "2" },   { "type2", "Tube Screamer" }, { "drive2", "9" },     { "mix2", "0.45" },
-    { "outputGain", "-6" },
+const std::vector<std::pair<std::string, std::string>> demoSetting{
+    { "freq1", "250" }, { "q1", "1.5" },     { "type1", "Tube" },    { "drive1", "14" },
+    { "mix1", "0.6" },  { "freq2", "2200" }, { "q2", "2" },          { "type2", "Tube Screamer" },
+    { "drive2", "9" },  { "mix2", "0.45" },  { "outputGain", "-6" },
 };
 
 //==============================================================================
@@ -339,9 +341,9 @@ struct Levels
             {
                 const auto s = audio.getSample (c, i);
                 peak = std::max (peak, std::fabs (s));
-                sumOfSquares += (double) s * s;
+                sumOfSquares += (double)s * s;
             }
-        count += (std::int64_t) audio.getNumChannels() * audio.getNumSamples();
+        count += (std::int64_t)audio.getNumChannels() * audio.getNumSamples();
     }
 
     static std::string decibels (double linear)
@@ -351,8 +353,8 @@ struct Levels
 
     std::string describe() const
     {
-        return "peak " + decibels (peak) + " dBFS, RMS " + decibels (count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0)
-               + " dBFS";
+        return "peak " + decibels (peak) + " dBFS, RMS " +
+               decibels (count > 0 ? std::sqrt (sumOfSquares / (double)count) : 0.0) + " dBFS";
     }
 };
 
@@ -366,11 +368,11 @@ public:
 
     void update (std::int64_t done)
     {
-        if (! shown)
+        if (!shown)
             return;
         const auto width = 40;
-        const auto filled = (int) (width * done / std::max<std::int64_t> (total, 1));
-        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
+        const auto filled = (int)(width * done / std::max<std::int64_t> (total, 1));
+        std::cerr << "\r[" << std::string ((size_t)filled, '#') << std::string ((size_t)(width - filled), ' ') << "] "
                   << (100 * done / std::max<std::int64_t> (total, 1)) << "%" << std::flush;
         if (done >= total)
             std::cerr << "\n";
@@ -419,11 +421,11 @@ int run (const Options& options)
     Instance instance (module);
     const ParameterTable parameters (instance);
 
-    if (! options.statePath.empty() && ! instance.setState (readBytes (options.statePath)))
+    if (!options.statePath.empty() && !instance.setState (readBytes (options.statePath)))
         throw std::runtime_error ("the plug-in refused the state in " + options.statePath);
 
-    const auto isDemo = options.input.empty() && ! options.list;
-    auto settings = isDemo ? demoSetting : decltype (demoSetting) {};
+    const auto isDemo = options.input.empty() && !options.list;
+    auto settings = isDemo ? demoSetting : decltype (demoSetting){};
     settings.insert (settings.end(), options.settings.begin(), options.settings.end());
 
     for (const auto& [key, text] : settings)
@@ -443,9 +445,9 @@ int run (const Options& options)
 
     double sampleRate = demoSampleRate;
     auto audio = isDemo ? synthesiseDemo() : readAudio (options.input, sampleRate);
-    const auto output = ! options.output.empty() ? options.output
-                        : isDemo                 ? std::string ("morvelt-demo.wav")
-                                                 : defaultOutputFor (options.input);
+    const auto output = !options.output.empty() ? options.output
+                        : isDemo                ? std::string ("morvelt-demo.wav")
+                                                : defaultOutputFor (options.input);
 
     if (isDemo)
     {
@@ -467,12 +469,12 @@ int run (const Options& options)
 
     writeAudio (output, audio, sampleRate, options.floatOutput);
 
-    if (! options.saveStatePath.empty())
+    if (!options.saveStatePath.empty())
         writeBytes (options.saveStatePath, instance.getState());
 
     const auto duration = audio.getNumSamples() / sampleRate;
-    std::cout << (isDemo ? "processed demo: " : "written: ") << juce::File::getCurrentWorkingDirectory().getChildFile (output).getFullPathName()
-              << "\n"
+    std::cout << (isDemo ? "processed demo: " : "written: ")
+              << juce::File::getCurrentWorkingDirectory().getChildFile (output).getFullPathName() << "\n"
               << juce::String (duration, 2) << " s; in " << in.describe() << "; out " << out.describe() << "; "
               << std::lround (seconds > 0.0 ? duration / seconds : 0.0) << "x realtime\n";
     return 0;

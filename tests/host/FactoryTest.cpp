@@ -11,7 +11,7 @@ using Uid = std::array<std::uint8_t, 16>;
 
 Uid uidOf (const std::array<std::uint8_t, 8>& head)
 {
-    Uid uid {};
+    Uid uid{};
     std::copy (head.begin(), head.end(), uid.begin());
     std::memcpy (uid.data() + 8, "DrsmMrvt", 8);
     return uid;
@@ -19,7 +19,7 @@ Uid uidOf (const std::array<std::uint8_t, 8>& head)
 
 Uid uidOf (const sb::TUID tuid)
 {
-    Uid uid {};
+    Uid uid{};
     std::memcpy (uid.data(), tuid, 16);
     return uid;
 }
@@ -45,7 +45,7 @@ TEST (Factory, PublishesTheComponentAndTheControllerOnly)
         const char* category;
         Uid id;
     };
-    const Expected classes[] { { "Audio Module Class", componentId }, { "Component Controller Class", controllerId } };
+    const Expected classes[]{ { "Audio Module Class", componentId }, { "Component Controller Class", controllerId } };
 
     ASSERT_EQ (bundle().classCount(), 2);
 
@@ -88,11 +88,11 @@ TEST (Factory, ComponentNamesItsControllerAndOffersTheProcessorLink)
 {
     const Instance instance (bundle());
 
-    sb::TUID controller {};
+    sb::TUID controller{};
     ASSERT_EQ (instance.component().getControllerClassId (controller), sb::kResultTrue);
     EXPECT_EQ (uidOf (controller), controllerId);
 
-    sb::TUID link {};
+    sb::TUID link{};
     std::memcpy (link, processorLinkId.data(), 16);
     void* linked = nullptr;
     ASSERT_EQ (instance.component().queryInterface (link, &linked), sb::kResultOk);
@@ -102,7 +102,7 @@ TEST (Factory, ComponentNamesItsControllerAndOffersTheProcessorLink)
 
 TEST (Factory, RefusesUnknownClassesAndInterfaces)
 {
-    sb::TUID unknown {};
+    sb::TUID unknown{};
     std::memset (unknown, 0x5A, sizeof (unknown));
     EXPECT_EQ (bundle().create<vst::IComponent> (unknown), nullptr);
 

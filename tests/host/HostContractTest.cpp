@@ -11,7 +11,7 @@ TEST (HostContract, AcceptsOnlyMatchingMonoOrStereoLayouts)
         vst::SpeakerArrangement input, output;
         bool accepted;
     };
-    const Case cases[] {
+    const Case cases[]{
         { "stereo to stereo", kStereo, kStereo, true },
         { "mono to mono", kMono, kMono, true },
         { "mono to stereo", kMono, kStereo, false },
@@ -53,10 +53,10 @@ TEST (HostContract, MapsNoMidiControllers)
     sb::FUnknownPtr<vst::IMidiMapping> mapping (&instance.controller());
     ASSERT_TRUE (mapping);
 
-    for (const auto controller : { 0, 1, 7, 64, 127, (int) vst::kPitchBend })
+    for (const auto controller : { 0, 1, 7, 64, 127, (int)vst::kPitchBend })
     {
         vst::ParamID id = 0;
-        EXPECT_NE (mapping->getMidiControllerAssignment (0, 0, (vst::CtrlNumber) controller, id), sb::kResultTrue)
+        EXPECT_NE (mapping->getMidiControllerAssignment (0, 0, (vst::CtrlNumber)controller, id), sb::kResultTrue)
             << controller;
     }
 }
@@ -68,7 +68,7 @@ TEST (HostContract, HasOneUnitWithOneEmptyFactoryProgram)
     ASSERT_TRUE (units);
 
     ASSERT_EQ (units->getUnitCount(), 1);
-    vst::UnitInfo unit {};
+    vst::UnitInfo unit{};
     ASSERT_EQ (units->getUnitInfo (0, unit), sb::kResultTrue);
     EXPECT_EQ (unit.id, 0);
     EXPECT_EQ (unit.parentUnitId, -1);
@@ -76,13 +76,13 @@ TEST (HostContract, HasOneUnitWithOneEmptyFactoryProgram)
     EXPECT_EQ (unit.programListId, 0x70727374);
 
     ASSERT_EQ (units->getProgramListCount(), 1);
-    vst::ProgramListInfo list {};
+    vst::ProgramListInfo list{};
     ASSERT_EQ (units->getProgramListInfo (0, list), sb::kResultTrue);
     EXPECT_EQ (list.id, 0x70727374);
     EXPECT_EQ (toUtf8 (list.name), "Factory Presets");
     EXPECT_EQ (list.programCount, 1);
 
-    vst::String128 name {};
+    vst::String128 name{};
     ASSERT_EQ (units->getProgramName (list.id, 0, name), sb::kResultTrue);
     EXPECT_EQ (toUtf8 (name), "");
 

@@ -23,7 +23,7 @@ inline vst::ParamID hostIdOf (const std::string& stringId)
 {
     std::uint32_t h = 0;
     for (const auto c : stringId)
-        h = 31u * h + (std::uint8_t) c;
+        h = 31u * h + (std::uint8_t)c;
     return h & 0x7fffffffu;
 }
 
@@ -41,7 +41,7 @@ inline std::vector<float> sine (size_t length, double frequency, double sampleRa
 {
     std::vector<float> samples (length);
     for (size_t i = 0; i < length; ++i)
-        samples[i] = amplitude * (float) std::sin (2.0 * M_PI * frequency * (double) i / sampleRate);
+        samples[i] = amplitude * (float)std::sin (2.0 * M_PI * frequency * (double)i / sampleRate);
     return samples;
 }
 

@@ -15,7 +15,7 @@ struct ExpectedParameter
 };
 
 // Host IDs as DAWs have stored them in sessions: they must never change.
-const ExpectedParameter expectedParameters[] {
+const ExpectedParameter expectedParameters[]{
     { "freq1", 97695929, "Freq 1", 0, 0.3714, "400" },
     { "q1", 3552, "Q 1", 0, 0.3015, "1.00" },
     { "type1", 110843959, "Type 1", 4, 0.0, "Solid State" },
@@ -54,7 +54,7 @@ TEST (Parameters, HostSeesElevenParametersAndTheBypass)
         const auto isBypass = std::string (expected.stringId) == "byps";
         EXPECT_EQ (info.flags, isBypass ? 0x10001 : vst::ParameterInfo::kCanAutomate);
 
-        if (! isBypass)
+        if (!isBypass)
         {
             EXPECT_EQ (info.id, hostIdOf (expected.stringId));
             EXPECT_EQ (instance.valueText (info.id, instance.controller().getParamNormalized (info.id)),
@@ -67,7 +67,7 @@ TEST (Parameters, HostIdsDropTheTopBitOfTheHash)
 {
     std::uint32_t raw = 0;
     for (const auto c : std::string ("drive1"))
-        raw = 31u * raw + (std::uint8_t) c;
+        raw = 31u * raw + (std::uint8_t)c;
 
     EXPECT_EQ (raw, 2971441127u);
     EXPECT_EQ (hostIdOf ("drive1"), 823957479u);
@@ -81,10 +81,10 @@ TEST (Parameters, NormalisedValuesMapToTheParameterUnits)
         double normalised;
         const char* text;
     };
-    const Case cases[] {
-        { "freq1", 0.0, "20" },       { "freq1", 0.5, "1269" },        { "freq1", 1.0, "20000" },
-        { "q1", 0.0, "0.10" },        { "q1", 1.0, "10.00" },          { "drive1", 0.0, "1.0" },
-        { "drive1", 0.5, "9.7" },     { "drive1", 1.0, "50.0" },       { "mix2", 0.5, "0.50" },
+    const Case cases[]{
+        { "freq1", 0.0, "20" },         { "freq1", 0.5, "1269" },      { "freq1", 1.0, "20000" },
+        { "q1", 0.0, "0.10" },          { "q1", 1.0, "10.00" },        { "drive1", 0.0, "1.0" },
+        { "drive1", 0.5, "9.7" },       { "drive1", 1.0, "50.0" },     { "mix2", 0.5, "0.50" },
         { "outputGain", 0.0, "-24.0" }, { "outputGain", 0.5, "-6.0" }, { "outputGain", 1.0, "12.0" },
         { "type1", 0.25, "Germanium" }, { "type1", 0.3, "Germanium" }, { "type2", 1.0, "Tube Screamer" },
     };
@@ -108,9 +108,9 @@ TEST (Parameters, ValuesSnapToTheirGridAndClampToTheirRange)
         const char* typed;
         const char* shown;
     };
-    const Case cases[] {
-        { "freq1", "20.4", "20" },      { "freq1", "50000", "20000" }, { "outputGain", "-30", "-24.0" },
-        { "outputGain", "3.04", "3.0" }, { "q2", "0.456", "0.46" },    { "drive2", "7.77", "7.8" },
+    const Case cases[]{
+        { "freq1", "20.4", "20" },       { "freq1", "50000", "20000" }, { "outputGain", "-30", "-24.0" },
+        { "outputGain", "3.04", "3.0" }, { "q2", "0.456", "0.46" },     { "drive2", "7.77", "7.8" },
         { "type1", "Tube", "Tube" },
     };
 

@@ -36,7 +36,7 @@ TEST (Processing, MixZeroAtZeroDecibelsGivesTheInputExactly)
         track.set ("drive1", "50");
 
         auto input = stereoNoise (4000);
-        input.resize ((size_t) channels);
+        input.resize ((size_t)channels);
         EXPECT_EQ (track.run (input), input) << channels << " channel(s)";
     }
 }
@@ -48,7 +48,7 @@ TEST (Processing, OutputGainScalesTheSum)
         const char* decibels;
         float gain;
     };
-    const Case cases[] { { "-24", 0.0630957f }, { "0", 1.0f }, { "12", 3.981072f } };
+    const Case cases[]{ { "-24", 0.0630957f }, { "0", 1.0f }, { "12", 3.981072f } };
 
     for (const auto& c : cases)
     {
@@ -57,7 +57,7 @@ TEST (Processing, OutputGainScalesTheSum)
         track.set ("mix2", "0");
         track.set ("outputGain", c.decibels);
 
-        const std::vector<std::vector<float>> input { noise (2000, 3) };
+        const std::vector<std::vector<float>> input{ noise (2000, 3) };
         const auto output = track.run (input);
 
         for (size_t i = 0; i < input[0].size(); ++i)
@@ -121,7 +121,7 @@ TEST (Processing, EveryCurveMatchesTheChain)
 TEST (Processing, StereoChannelsNeverShareFilterState)
 {
     Track track (2, sampleRate);
-    const std::vector<std::vector<float>> input { noise (8000, 5, 0.9f), std::vector<float> (8000, 0.0f) };
+    const std::vector<std::vector<float>> input{ noise (8000, 5, 0.9f), std::vector<float> (8000, 0.0f) };
     const auto output = track.run (input);
 
     EXPECT_EQ (output[1], input[1]);
@@ -142,10 +142,10 @@ TEST (Processing, AnySplitIntoBlocksGivesTheSameOutput)
 
     // A block without samples between two others changes nothing either.
     Track track (2, sampleRate);
-    auto first = std::vector<std::vector<float>> { { input[0].begin(), input[0].begin() + 4096 },
-                                                   { input[1].begin(), input[1].begin() + 4096 } };
-    auto rest = std::vector<std::vector<float>> { { input[0].begin() + 4096, input[0].end() },
-                                                  { input[1].begin() + 4096, input[1].end() } };
+    auto first = std::vector<std::vector<float>>{ { input[0].begin(), input[0].begin() + 4096 },
+                                                  { input[1].begin(), input[1].begin() + 4096 } };
+    auto rest = std::vector<std::vector<float>>{ { input[0].begin() + 4096, input[0].end() },
+                                                 { input[1].begin() + 4096, input[1].end() } };
     first = track.run (first, 4096);
     track.instance.process ({}, {}, 0);
     rest = track.run (rest, 4096);
@@ -172,7 +172,7 @@ TEST (Processing, ChangesActFromTheNextBlockOnWholly)
 
     // The host places the change in the middle of the block; it still covers the block.
     const auto id = hostIdOf ("outputGain");
-    std::vector<std::vector<float>> block { secondHalf };
+    std::vector<std::vector<float>> block{ secondHalf };
     changed.instance.processInBlocks (block, 512, { { id, changed.instance.valueFromText (id, "-6"), 256 } });
 
     const auto gain = std::pow (10.0f, 0.05f * -6.0f);

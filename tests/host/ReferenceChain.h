@@ -18,14 +18,14 @@ struct BandSetting
 
 struct ChainSetting
 {
-    BandSetting band1 { 400.0f, 1.0f, 5.0f, 0.7f, 0 };
-    BandSetting band2 { 3000.0f, 1.0f, 5.0f, 0.7f, 0 };
+    BandSetting band1{ 400.0f, 1.0f, 5.0f, 0.7f, 0 };
+    BandSetting band2{ 3000.0f, 1.0f, 5.0f, 0.7f, 0 };
     float outputGainDb = 0.0f;
 };
 
 inline const char* curveName (int index)
 {
-    static const char* const names[] { "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
+    static const char* const names[]{ "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
     return names[index];
 }
 
@@ -35,20 +35,24 @@ inline float curve (float x, int index)
 
     switch (index)
     {
-        case 0: return limit (1.8f * x, -0.6f, 0.6f);
-        case 1: return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
-        case 2: return (x / (std::fabs (x) + 1.0f)) * 1.2f;
-        case 3: return std::tanh (8.0f * x) * 0.85f;
-        case 4: return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
-        default: return x;
+        case 0:
+            return limit (1.8f * x, -0.6f, 0.6f);
+        case 1:
+            return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
+        case 2:
+            return (x / (std::fabs (x) + 1.0f)) * 1.2f;
+        case 3:
+            return std::tanh (8.0f * x) * 0.85f;
+        case 4:
+            return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
+        default:
+            return x;
     }
 }
 
 // Renders one channel; fused selects single-rounding multiply-adds for the two mixes.
-inline std::vector<float> renderReference (const std::vector<float>& input,
-                                           const ChainSetting& setting,
-                                           double sampleRate,
-                                           bool fused = true)
+inline std::vector<float> renderReference (const std::vector<float>& input, const ChainSetting& setting,
+                                           double sampleRate, bool fused = true)
 {
     auto makeFilter = [sampleRate] (const BandSetting& band)
     {

@@ -9,9 +9,9 @@ namespace
 const vst::ParamID bypassId = 1652125811;
 const std::string marker = "JUCEPrivateData";
 
-const std::pair<const char*, const char*> changedValues[] {
-    { "freq1", "1234" }, { "q1", "4.56" }, { "type1", "Fuzz" },   { "drive1", "17.5" },
-    { "mix1", "0.25" },  { "freq2", "88" }, { "q2", "0.33" },     { "type2", "Tube Screamer" },
+const std::pair<const char*, const char*> changedValues[]{
+    { "freq1", "1234" }, { "q1", "4.56" },  { "type1", "Fuzz" },      { "drive1", "17.5" },
+    { "mix1", "0.25" },  { "freq2", "88" }, { "q2", "0.33" },         { "type2", "Tube Screamer" },
     { "drive2", "42" },  { "mix2", "1" },   { "outputGain", "-7.5" },
 };
 
@@ -59,7 +59,10 @@ Bytes trailerAround (const Bytes& tree, std::uint64_t declaredSize)
     return trailer;
 }
 
-Bytes withoutTrailer (const Bytes& state) { return Bytes (state.begin(), state.end() - 60); }
+Bytes withoutTrailer (const Bytes& state)
+{
+    return Bytes (state.begin(), state.end() - 60);
+}
 
 Bytes concat (Bytes a, const Bytes& b)
 {
@@ -81,7 +84,7 @@ TEST (HostState, IsTheBlobFollowedByTheClientsTrailer)
         ASSERT_GT (state.size(), 69u);
         const Bytes blob (state.begin(), state.end() - 60);
         EXPECT_EQ (std::string (blob.begin(), blob.begin() + 4), "VC2!");
-        EXPECT_EQ (blob[4] | blob[5] << 8 | blob[6] << 16 | blob[7] << 24, (int) blob.size() - 9);
+        EXPECT_EQ (blob[4] | blob[5] << 8 | blob[6] << 16 | blob[7] << 24, (int)blob.size() - 9);
         EXPECT_EQ (blob.back(), 0);
 
         EXPECT_EQ (Bytes (state.end() - 60, state.end()), trailerAround (privateTree (bypass), 29)) << bypass;
@@ -131,7 +134,7 @@ TEST (HostState, CorruptTrailersNeitherCrashNorChangeTheBypassWrongly)
         Bytes data;
         bool bypassAfter;
     };
-    const Case cases[] {
+    const Case cases[]{
         { "size larger than the data", concat (blob, trailerAround (privateTree (true), 1u << 30)), true },
         { "size larger than a short state", trailerAround ({}, 5000), true },
         { "size 0", concat (blob, trailerAround ({}, 0)), true },
@@ -165,9 +168,9 @@ TEST (HostState, SessionsSavedByVersion101KeepLoading)
     ASSERT_TRUE (instance.setState (Bytes (static_cast<const std::uint8_t*> (saved.getData()),
                                            static_cast<const std::uint8_t*> (saved.getData()) + saved.getSize())));
 
-    const std::map<std::string, std::string> expected {
-        { "freq1", "1234" }, { "q1", "4.56" }, { "type1", "Fuzz" },   { "drive1", "17.5" },
-        { "mix1", "0.25" },  { "freq2", "88" }, { "q2", "0.33" },     { "type2", "Tube Screamer" },
+    const std::map<std::string, std::string> expected{
+        { "freq1", "1234" },  { "q1", "4.56" },   { "type1", "Fuzz" },      { "drive1", "17.5" },
+        { "mix1", "0.25" },   { "freq2", "88" },  { "q2", "0.33" },         { "type2", "Tube Screamer" },
         { "drive2", "42.0" }, { "mix2", "1.00" }, { "outputGain", "-7.5" },
     };
     EXPECT_EQ (shownValues (instance), expected);

@@ -14,28 +14,28 @@ struct RunResult
 
 RunResult runTool (const juce::StringArray& arguments)
 {
-    juce::StringArray command { MORVELT_RENDER_TOOL };
+    juce::StringArray command{ MORVELT_RENDER_TOOL };
     command.addArray (arguments);
 
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return { -1, "could not start the tool" };
 
     const auto output = process.readAllProcessOutput().toStdString();
     process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return { (int)process.getExitCode(), output };
 }
 
 void writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, int bits = 32)
 {
-    juce::AudioBuffer<float> audio ((int) channels.size(), (int) channels.front().size());
+    juce::AudioBuffer<float> audio ((int)channels.size(), (int)channels.front().size());
     for (size_t c = 0; c < channels.size(); ++c)
-        audio.copyFrom ((int) c, 0, channels[c].data(), (int) channels[c].size());
+        audio.copyFrom ((int)c, 0, channels[c].data(), (int)channels[c].size());
 
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) channels.size(), bits, {}, 0));
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned)channels.size(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
@@ -47,7 +47,7 @@ std::vector<std::vector<float>> readWav (const juce::File& file)
     if (reader == nullptr)
         return {};
 
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
 
     std::vector<std::vector<float>> channels;
@@ -56,9 +56,9 @@ std::vector<std::vector<float>> readWav (const juce::File& file)
     return channels;
 }
 
-const std::pair<const char*, const char*> setting[] {
-    { "freq1", "820" }, { "type1", "Tube" }, { "drive1", "11" },  { "mix1", "0.6" },
-    { "freq2", "3900" }, { "q2", "4" },      { "type2", "Fuzz" }, { "outputGain", "-3" },
+const std::pair<const char*, const char*> setting[]{
+    { "freq1", "820" },  { "type1", "Tube" }, { "drive1", "11" },  { "mix1", "0.6" },
+    { "freq2", "3900" }, { "q2", "4" },       { "type2", "Fuzz" }, { "outputGain", "-3" },
 };
 
 juce::StringArray settingArguments()
@@ -83,7 +83,7 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
 {
     for (const auto channels : { 1, 2 })
     {
-        std::vector<std::vector<float>> input { noise (20000, 11) };
+        std::vector<std::vector<float>> input{ noise (20000, 11) };
         if (channels == 2)
             input.push_back (sine (20000, 330.0, 44100.0));
 
@@ -98,8 +98,9 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
         for (const auto blockSize : { 1, 37, 512, 4096 })
         {
             const auto out = folder.getChildFile ("out-" + juce::String (blockSize) + ".wav");
-            auto arguments = juce::StringArray { in.getFullPathName(), "-o", out.getFullPathName(), "--float",
-                                                 "--block", juce::String (blockSize) };
+            auto arguments =
+                juce::StringArray{ in.getFullPathName(),    "-o", out.getFullPathName(), "--float", "--block",
+                                   juce::String (blockSize) };
             arguments.addArray (settingArguments());
 
             const auto result = runTool (arguments);
@@ -114,10 +115,31 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
 TEST_F (RenderToolTest, GoldenRenderIsUnchanged)
 {
     const auto out = folder.getChildFile ("golden.wav");
-    const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav", "-o", out.getFullPathName(), "--float",
-                                   "--set", "freq1=650", "--set", "q1=3", "--set", "type1=Fuzz", "--set", "drive1=7.5",
-                                   "--set", "mix1=0.55", "--set", "freq2=4100", "--set", "q2=0.8", "--set",
-                                   "type2=Germanium", "--set", "drive2=22", "--set", "mix2=0.9", "--set",
+    const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav",
+                                   "-o",
+                                   out.getFullPathName(),
+                                   "--float",
+                                   "--set",
+                                   "freq1=650",
+                                   "--set",
+                                   "q1=3",
+                                   "--set",
+                                   "type1=Fuzz",
+                                   "--set",
+                                   "drive1=7.5",
+                                   "--set",
+                                   "mix1=0.55",
+                                   "--set",
+                                   "freq2=4100",
+                                   "--set",
+                                   "q2=0.8",
+                                   "--set",
+                                   "type2=Germanium",
+                                   "--set",
+                                   "drive2=22",
+                                   "--set",
+                                   "mix2=0.9",
+                                   "--set",
                                    "outputGain=-4.5" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
@@ -129,7 +151,7 @@ TEST_F (RenderToolTest, GoldenRenderIsUnchanged)
 TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
 {
     const auto in = folder.getChildFile ("in.wav");
-    const std::vector<std::vector<float>> input { noise (4000, 12), noise (4000, 13) };
+    const std::vector<std::vector<float>> input{ noise (4000, 12), noise (4000, 13) };
     writeWav (in, input, 48000.0);
 
     const auto bypassed = folder.getChildFile ("bypassed.wav");
@@ -137,8 +159,10 @@ TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
     EXPECT_EQ (readWav (bypassed), input);
 
     const auto state = folder.getChildFile ("state.bin");
-    auto first = juce::StringArray { in.getFullPathName(), "-o", folder.getChildFile ("a.wav").getFullPathName(),
-                                     "--float", "--save-state", state.getFullPathName() };
+    auto first = juce::StringArray{
+        in.getFullPathName(),   "-o", folder.getChildFile ("a.wav").getFullPathName(), "--float", "--save-state",
+        state.getFullPathName()
+    };
     first.addArray (settingArguments());
     ASSERT_EQ (runTool (first).exitCode, 0);
 
@@ -169,8 +193,8 @@ TEST_F (RenderToolTest, SaysWhenThePluginClampsAValue)
 {
     const auto in = folder.getChildFile ("in.wav");
     writeWav (in, { noise (1000, 14) }, 48000.0);
-    const auto result = runTool ({ in.getFullPathName(), "-o", folder.getChildFile ("o.wav").getFullPathName(),
-                                   "--set", "freq1=50000" });
+    const auto result = runTool (
+        { in.getFullPathName(), "-o", folder.getChildFile ("o.wav").getFullPathName(), "--set", "freq1=50000" });
     EXPECT_EQ (result.exitCode, 0) << result.output;
     EXPECT_NE (result.output.find ("clamps it to 20000"), std::string::npos) << result.output;
 }
@@ -194,7 +218,7 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
     const auto out = folder.getChildFile ("out.wav").getFullPathName();
     const auto goodPath = good.getFullPathName();
 
-    const Case cases[] {
+    const Case cases[]{
         { "missing input", { folder.getChildFile ("none.wav").getFullPathName(), "-o", out }, "no such file", 1 },
         { "not audio", { text.getFullPathName(), "-o", out }, "not a WAV, AIFF or FLAC file", 1 },
         { "three channels", { surround.getFullPathName(), "-o", out }, "has 3 channels", 1 },

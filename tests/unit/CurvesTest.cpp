@@ -10,7 +10,7 @@ TEST (Curves, ShapeTheDrivenSampleAsTabulated)
         float x;
         double expected[5];
     };
-    const Row rows[] {
+    const Row rows[]{
         { -3.0f, { -0.6, -0.4, -0.9, -0.85, -0.75 } },
         { -0.1f, { -0.18, -0.25, -0.109091, -0.564431, -0.216518 } },
         { 0.0f, { 0.0, 0.0, 0.0, 0.0, 0.0 } },

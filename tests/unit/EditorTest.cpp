@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::Colour background { 0xff141418 };
+const juce::Colour background{ 0xff141418 };
 
 struct Expected
 {
@@ -16,24 +16,24 @@ struct Expected
 };
 
 // Bottom to top, as the editor stacks its children.
-const Expected expectedChildren[] {
-    { "knob", { 22, 113, 75, 72 }, nullptr },     { "label", { 22, 95, 75, 18 }, "Freq 1" },
-    { "knob", { 97, 113, 75, 72 }, nullptr },     { "label", { 97, 95, 75, 18 }, "Q 1" },
-    { "knob", { 172, 113, 75, 72 }, nullptr },    { "label", { 172, 95, 75, 18 }, "Drive 1" },
-    { "knob", { 247, 113, 75, 72 }, nullptr },    { "label", { 247, 95, 75, 18 }, "Mix 1" },
-    { "selector", { 82, 215, 200, 26 }, nullptr }, { "label", { 82, 195, 200, 18 }, "Type 1" },
-    { "knob", { 377, 113, 75, 72 }, nullptr },    { "label", { 377, 95, 75, 18 }, "Freq 2" },
-    { "knob", { 452, 113, 75, 72 }, nullptr },    { "label", { 452, 95, 75, 18 }, "Q 2" },
-    { "knob", { 527, 113, 75, 72 }, nullptr },    { "label", { 527, 95, 75, 18 }, "Drive 2" },
-    { "knob", { 602, 113, 75, 72 }, nullptr },    { "label", { 602, 95, 75, 18 }, "Mix 2" },
+const Expected expectedChildren[]{
+    { "knob", { 22, 113, 75, 72 }, nullptr },       { "label", { 22, 95, 75, 18 }, "Freq 1" },
+    { "knob", { 97, 113, 75, 72 }, nullptr },       { "label", { 97, 95, 75, 18 }, "Q 1" },
+    { "knob", { 172, 113, 75, 72 }, nullptr },      { "label", { 172, 95, 75, 18 }, "Drive 1" },
+    { "knob", { 247, 113, 75, 72 }, nullptr },      { "label", { 247, 95, 75, 18 }, "Mix 1" },
+    { "selector", { 82, 215, 200, 26 }, nullptr },  { "label", { 82, 195, 200, 18 }, "Type 1" },
+    { "knob", { 377, 113, 75, 72 }, nullptr },      { "label", { 377, 95, 75, 18 }, "Freq 2" },
+    { "knob", { 452, 113, 75, 72 }, nullptr },      { "label", { 452, 95, 75, 18 }, "Q 2" },
+    { "knob", { 527, 113, 75, 72 }, nullptr },      { "label", { 527, 95, 75, 18 }, "Drive 2" },
+    { "knob", { 602, 113, 75, 72 }, nullptr },      { "label", { 602, 95, 75, 18 }, "Mix 2" },
     { "selector", { 437, 215, 200, 26 }, nullptr }, { "label", { 437, 195, 200, 18 }, "Type 2" },
-    { "knob", { 310, 323, 100, 48 }, nullptr },   { "label", { 310, 305, 100, 18 }, "Out Gain" },
+    { "knob", { 310, 323, 100, 48 }, nullptr },     { "label", { 310, 305, 100, 18 }, "Out Gain" },
 };
 
 struct EditorTest : ::testing::Test
 {
     VantrelAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
+    std::unique_ptr<juce::AudioProcessorEditor> editor{ processor.createEditor() };
 
     template <typename ComponentType>
     ComponentType& child (int index) const
@@ -52,8 +52,14 @@ struct EditorTest : ::testing::Test
     }
 };
 
-bool isOrange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 110 && c.getGreen() < 200 && c.getBlue() < 90; }
-bool isBackground (juce::Colour c) { return c.getARGB() == background.getARGB(); }
+bool isOrange (juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() > 110 && c.getGreen() < 200 && c.getBlue() < 90;
+}
+bool isBackground (juce::Colour c)
+{
+    return c.getARGB() == background.getARGB();
+}
 
 // The pixels of an area that pass a test, as their bounding box.
 template <typename Test>
@@ -78,7 +84,7 @@ TEST_F (EditorTest, HasTheFixedSizeAndItsControlsAtTheirPlaces)
     EXPECT_EQ (editor->getWidth(), 720);
     EXPECT_EQ (editor->getHeight(), 390);
     EXPECT_FALSE (editor->isResizable());
-    ASSERT_EQ (editor->getNumChildComponents(), (int) std::size (expectedChildren));
+    ASSERT_EQ (editor->getNumChildComponents(), (int)std::size (expectedChildren));
 
     for (int i = 0; i < editor->getNumChildComponents(); ++i)
     {
@@ -102,7 +108,7 @@ TEST_F (EditorTest, HasTheFixedSizeAndItsControlsAtTheirPlaces)
         {
             const auto& selector = child<juce::ComboBox> (i);
             ASSERT_EQ (selector.getNumItems(), 5);
-            const char* const names[] { "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
+            const char* const names[]{ "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
             for (int item = 0; item < 5; ++item)
             {
                 EXPECT_EQ (selector.getItemId (item), item + 1);
@@ -161,7 +167,7 @@ TEST_F (EditorTest, PaintsTheDecorationUnderTheControls)
     }
 
     // The logo at 45 x 45 from (20, 10), and nothing of it further right.
-    const auto logo = pixelsWhere (image, { 0, 0, 150, 56 }, [] (juce::Colour c) { return ! isBackground (c); });
+    const auto logo = pixelsWhere (image, { 0, 0, 150, 56 }, [] (juce::Colour c) { return !isBackground (c); });
     EXPECT_TRUE (juce::Rectangle<int> (20, 10, 45, 45).contains (logo)) << logo.toString();
     EXPECT_GT (logo.getWidth(), 40);
 }
@@ -211,11 +217,12 @@ TEST_F (EditorTest, WideLogosKeepTheirAspectWithinTheBox)
     juce::ImageCache::releaseUnusedImages();
     juce::Image wide (juce::Image::ARGB, 400, 100, true);
     juce::Graphics (wide).fillAll (juce::Colours::red);
-    juce::ImageCache::addImageToCache (wide, (juce::int64) (juce::pointer_sized_int) BinaryData::logo_png);
+    juce::ImageCache::addImageToCache (wide, (juce::int64) (juce::pointer_sized_int)BinaryData::logo_png);
     editor.reset (processor.createEditor());
 
     const auto image = snapshot();
-    const auto logo = pixelsWhere (image, { 0, 0, 150, 60 }, [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60; });
+    const auto logo =
+        pixelsWhere (image, { 0, 0, 150, 60 }, [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60; });
     // Scaled to 120 wide, so 30 high, centred between y = 10 and y = 55.
     EXPECT_EQ (logo.getX(), 20) << logo.toString();
     EXPECT_EQ (logo.getWidth(), 120) << logo.toString();
@@ -234,12 +241,12 @@ TEST (BinaryData, HoldsTheLogoUnderItsName)
     int size = -1;
     const auto* data = BinaryData::getNamedResource ("logo_png", size);
     EXPECT_EQ (data, BinaryData::logo_png);
-    ASSERT_EQ (size, (int) file.getSize());
+    ASSERT_EQ (size, (int)file.getSize());
     EXPECT_EQ (BinaryData::logo_pngSize, size);
-    EXPECT_EQ (juce::MemoryBlock (data, (size_t) size), file);
+    EXPECT_EQ (juce::MemoryBlock (data, (size_t)size), file);
 
     const auto* bytes = reinterpret_cast<const std::uint8_t*> (data);
-    const std::uint8_t signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    const std::uint8_t signature[]{ 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     EXPECT_TRUE (std::equal (std::begin (signature), std::end (signature), bytes));
     EXPECT_EQ (std::string (data + size - 8, 4), "IEND");
     EXPECT_EQ (bytes[size], 0);
@@ -261,7 +268,7 @@ TEST (BinaryData, HoldsTheLogoUnderItsName)
 
 TEST (Logo, IsASquareRgbaPictureWithRealTransparency)
 {
-    const auto logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize);
+    const auto logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, (size_t)BinaryData::logo_pngSize);
     ASSERT_TRUE (logo.isValid());
     EXPECT_EQ (logo.getWidth(), logo.getHeight());
     EXPECT_LE (logo.getWidth(), 512);
@@ -271,6 +278,6 @@ TEST (Logo, IsASquareRgbaPictureWithRealTransparency)
         for (int x = 0; x < logo.getWidth(); ++x)
             transparent += logo.getPixelAt (x, y).getAlpha() == 0 ? 1 : 0;
 
-    const auto share = (double) transparent / (logo.getWidth() * logo.getHeight());
+    const auto share = (double)transparent / (logo.getWidth() * logo.getHeight());
     EXPECT_NEAR (share, 0.2, 0.05);
 }

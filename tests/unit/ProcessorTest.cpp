@@ -45,7 +45,7 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
         return false;
 
     for (int c = 0; c < a.getNumChannels(); ++c)
-        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+        if (!std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
             return false;
 
     return true;
@@ -64,7 +64,7 @@ TEST (Processor, AcceptsMatchingMonoOrStereoLayoutsOnly)
     Layout noOutput;
     noOutput.inputBuses.add (Set::stereo());
 
-    const Case cases[] {
+    const Case cases[]{
         { "stereo to stereo", layoutOf (Set::stereo(), Set::stereo()), true },
         { "mono to mono", layoutOf (Set::mono(), Set::mono()), true },
         { "mono to stereo", layoutOf (Set::mono(), Set::stereo()), false },
@@ -104,12 +104,12 @@ TEST (Processor, AnswersTheHostsQuestions)
 TEST (Processor, PublishesItsParametersUnderOneTree)
 {
     VantrelAudioProcessor processor;
-    const char* const ids[] { "freq1", "q1", "type1", "drive1", "mix1", "freq2",
-                              "q2", "type2", "drive2", "mix2", "outputGain" };
+    const char* const ids[]{ "freq1", "q1",    "type1",  "drive1", "mix1",      "freq2",
+                             "q2",    "type2", "drive2", "mix2",   "outputGain" };
 
     EXPECT_EQ (processor.apvts.state.getType().toString(), "Parameters");
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (ids));
+    ASSERT_EQ (parameters.size(), (int)std::size (ids));
 
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -160,7 +160,8 @@ TEST (Processor, GoingFromStereoToMonoDropsTheSecondChannelsFilters)
     prepare (processor, 1);
 
     // A stereo block that arrives without a new prepare finds no filters for channel 1.
-    ASSERT_TRUE (processor.setBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    ASSERT_TRUE (
+        processor.setBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
     const auto input = noiseBuffer (2, 512, 5);
     const auto output = process (processor, input);
 

@@ -11,7 +11,7 @@
 namespace
 {
 thread_local bool countingAllocations = false;
-std::atomic<int> allocationsSeen { 0 };
+std::atomic<int> allocationsSeen{ 0 };
 
 void* allocate (std::size_t size)
 {
@@ -38,12 +38,30 @@ struct AllocationCounter
 };
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void operator delete (void* memory) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory) noexcept
+{
+    std::free (memory);
+}
+void operator delete (void* memory, std::size_t) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory, std::size_t) noexcept
+{
+    std::free (memory);
+}
 
 TEST (Realtime, ProcessBlockNeverAllocates)
 {
@@ -70,7 +88,7 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 buffer.setSize (channels, blockSize, false, false, true);
                 for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < blockSize; ++i)
-                        buffer.setSample (c, i, std::sin ((float) i * 0.05f));
+                        buffer.setSample (c, i, std::sin ((float)i * 0.05f));
 
                 const AllocationCounter counter;
                 processor.processBlock (buffer, midi);

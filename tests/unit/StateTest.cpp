@@ -7,8 +7,8 @@
 
 namespace
 {
-const char* const parameterIds[] { "freq1", "q1", "type1", "drive1", "mix1", "freq2",
-                                   "q2", "type2", "drive2", "mix2", "outputGain" };
+const char* const parameterIds[]{ "freq1", "q1",    "type1",  "drive1", "mix1",      "freq2",
+                                  "q2",    "type2", "drive2", "mix2",   "outputGain" };
 
 using Values = std::map<std::string, float>;
 
@@ -28,9 +28,9 @@ void setPlain (VantrelAudioProcessor& processor, const char* id, float plain)
 
 void setEveryParameter (VantrelAudioProcessor& processor)
 {
-    const Values changed { { "freq1", 1234.0f }, { "q1", 4.56f },   { "type1", 3.0f },   { "drive1", 17.5f },
-                           { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },     { "type2", 4.0f },
-                           { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f } };
+    const Values changed{ { "freq1", 1234.0f }, { "q1", 4.56f },    { "type1", 3.0f },      { "drive1", 17.5f },
+                          { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },        { "type2", 4.0f },
+                          { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f } };
     for (const auto& [id, value] : changed)
         setPlain (processor, id.c_str(), value);
 }
@@ -51,7 +51,7 @@ juce::MemoryBlock blobWithXml (const std::string& xml)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    out.writeInt ((int) xml.size());
+    out.writeInt ((int)xml.size());
     out.write (xml.data(), xml.size());
     out.writeByte (0);
     return out.getMemoryBlock();
@@ -73,7 +73,7 @@ TEST (State, BlobHoldsTheParametersAsOneLineOfXml)
 
     ASSERT_GT (blob.getSize(), 9u);
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32)blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
     const auto xml = xmlTextOf (blob);
@@ -103,12 +103,12 @@ TEST (State, RestoresEveryParameter)
     const auto blob = saved (processor);
 
     VantrelAudioProcessor restored;
-    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+    restored.setStateInformation (blob.getData(), (int)blob.getSize());
     EXPECT_EQ (valuesOf (restored), expected);
 
     setPlain (processor, "freq1", 50.0f);
     setPlain (processor, "type2", 1.0f);
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
     EXPECT_EQ (valuesOf (processor), expected);
 }
 
@@ -123,7 +123,7 @@ TEST (State, UnusableBlobsChangeNothing)
         auto blob = valid;
         auto* bytes = static_cast<std::uint8_t*> (blob.getData());
         for (int i = 0; i < 4; ++i)
-            bytes[4 + i] = (std::uint8_t) ((juce::uint32) length >> (8 * i));
+            bytes[4 + i] = (std::uint8_t) ((juce::uint32)length >> (8 * i));
         return blob;
     };
 
@@ -135,7 +135,7 @@ TEST (State, UnusableBlobsChangeNothing)
     auto wrongMagic = valid;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
-    const Case cases[] {
+    const Case cases[]{
         { "empty", {} },
         { "8 bytes", juce::MemoryBlock (validBytes, 8) },
         { "wrong magic", wrongMagic },
@@ -154,7 +154,7 @@ TEST (State, UnusableBlobsChangeNothing)
         const auto before = valuesOf (processor);
         const auto treeBefore = processor.apvts.copyState().toXmlString();
 
-        processor.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        processor.setStateInformation (c.blob.getData(), (int)c.blob.getSize());
 
         EXPECT_EQ (valuesOf (processor), before) << c.name;
         EXPECT_EQ (processor.apvts.copyState().toXmlString(), treeBefore) << c.name;
@@ -169,14 +169,22 @@ TEST (State, DocumentsAreReadParameterByParameter)
         std::string xml;
         Values expectedChanges;
     };
-    const Case cases[] {
-        { "root in capitals", R"(<PARAMETERS><PARAM id="freq1" value="500.0"/></PARAMETERS>)", { { "freq1", 500.0f } } },
+    const Case cases[]{
+        { "root in capitals",
+          R"(<PARAMETERS><PARAM id="freq1" value="500.0"/></PARAMETERS>)",
+          { { "freq1", 500.0f } } },
         { "root in small letters", R"(<parameters><PARAM id="q1" value="2.0"/></parameters>)", { { "q1", 2.0f } } },
-        { "value out of range", R"(<Parameters><PARAM id="freq1" value="50000"/></Parameters>)", { { "freq1", 20000.0f } } },
+        { "value out of range",
+          R"(<Parameters><PARAM id="freq1" value="50000"/></Parameters>)",
+          { { "freq1", 20000.0f } } },
         { "fractional choice", R"(<Parameters><PARAM id="type1" value="2.6"/></Parameters>)", { { "type1", 3.0f } } },
-        { "value between grid points", R"(<Parameters><PARAM id="freq2" value="20.4"/></Parameters>)", { { "freq2", 20.0f } } },
+        { "value between grid points",
+          R"(<Parameters><PARAM id="freq2" value="20.4"/></Parameters>)",
+          { { "freq2", 20.0f } } },
         { "no value", R"(<Parameters><PARAM id="freq2"/></Parameters>)", { { "freq2", 3000.0f } } },
-        { "unknown ids", R"(<Parameters><PARAM id="FREQ1" value="99"/><PARAM id="colour" value="3"/></Parameters>)", {} },
+        { "unknown ids",
+          R"(<Parameters><PARAM id="FREQ1" value="99"/><PARAM id="colour" value="3"/></Parameters>)",
+          {} },
     };
 
     for (const auto& c : cases)
@@ -188,7 +196,7 @@ TEST (State, DocumentsAreReadParameterByParameter)
             expected[id] = value;
 
         const auto blob = blobWithXml (c.xml);
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        processor.setStateInformation (blob.getData(), (int)blob.getSize());
         EXPECT_EQ (valuesOf (processor), expected) << c.name;
     }
 }
@@ -201,15 +209,16 @@ TEST (State, LengthBeyondTheDataReadsWhatIsThere)
     static_cast<std::uint8_t*> (blob.getData())[6] = 0x7f;
 
     VantrelAudioProcessor processor;
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
     EXPECT_EQ (processor.apvts.getRawParameterValue ("drive2")->load(), 33.0f);
 }
 
 TEST (State, UnknownEntriesAreKeptAndWrittenAgain)
 {
     VantrelAudioProcessor processor;
-    const auto blob = blobWithXml (R"(<Parameters><PARAM id="Freq1" value="99"/><PARAM id="mix1" value="0.5" note="x"/></Parameters>)");
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    const auto blob = blobWithXml (
+        R"(<Parameters><PARAM id="Freq1" value="99"/><PARAM id="mix1" value="0.5" note="x"/></Parameters>)");
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
 
     const auto xml = xmlTextOf (saved (processor));
     EXPECT_NE (xml.find (R"(<PARAM id="Freq1" value="99"/>)"), std::string::npos) << xml;
@@ -225,11 +234,11 @@ TEST (State, SessionsSavedByVersion101KeepLoading)
     ASSERT_GT (blob.getSize(), 0u) << "missing fixture";
 
     VantrelAudioProcessor processor;
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
 
-    const Values expected { { "freq1", 1234.0f }, { "q1", 4.56f },   { "type1", 3.0f },   { "drive1", 17.5f },
-                            { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },     { "type2", 4.0f },
-                            { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f } };
+    const Values expected{ { "freq1", 1234.0f }, { "q1", 4.56f },    { "type1", 3.0f },      { "drive1", 17.5f },
+                           { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },        { "type2", 4.0f },
+                           { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f } };
     const auto values = valuesOf (processor);
 
     for (const auto& [id, value] : expected)

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Regenerates the README's pictures with the project's own tools: the editor in a real
+# window (through the VST3 host layer, on a virtual X display), the drive curves, and the
+# spectrum of the demo phrase before and after Morvelt.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${MORVELT_BUILD_DIR:-$root/build}"
+docs="$root/docs"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && "$build/tools/morvelt-render" -o demo.wav > /dev/null)
+"$build/tools/morvelt-pictures" "$work" "$work/demo-dry.wav" "$work/demo.wav"
+cp "$work/curves.png" "$work/spectrum.png" "$docs/"
+
+MORVELT_SCREENSHOT_DIR="$docs" xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$build/tests/morvelt_window_tests" > /dev/null
+echo "Pictures written to $docs"
