@@ -12,7 +12,10 @@ set(MORVELT_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wsign-conversion -Wsign-compare
     -Wunused-parameter -Wunreachable-code -Wcast-align -Woverloaded-virtual
     -Wreorder -Wzero-as-null-pointer-constant -Wno-implicit-fallthrough
-    -Wno-maybe-uninitialized -Werror)
+    -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND MORVELT_WARNING_FLAGS -Wno-maybe-uninitialized)
+endif()
 
 function(morvelt_own_sources)
     foreach(source IN LISTS ARGN)
@@ -27,9 +30,16 @@ function(morvelt_exact_float_math target)
     target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
 endfunction()
 
-function(morvelt_sanitize target)
-    if(MORVELT_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
-        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
-    endif()
-endfunction()
+# Sanitizer builds instrument every target, the framework's sources included, since a fault
+# in our code often shows up inside the framework. "address" adds UndefinedBehaviorSanitizer
+# and the coverage libFuzzer needs; both kinds want Clang.
+if(MORVELT_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                        -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -gline-tables-only)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+elseif(MORVELT_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -gline-tables-only)
+    add_link_options(-fsanitize=thread)
+elseif(MORVELT_SANITIZE)
+    message(FATAL_ERROR "MORVELT_SANITIZE is \"address\", \"thread\" or empty, not \"${MORVELT_SANITIZE}\"")
+endif()

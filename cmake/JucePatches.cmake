@@ -36,9 +36,11 @@ function(_morvelt_prepare_patched_juce out_dir)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${relative}")
     endforeach()
 
-    # The client includes its helpers by relative path from its own folder.
-    file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client/utility"
-         DESTINATION "${out_dir}/juce_audio_plugin_client")
+    # The client includes its helpers by relative path from its own folder. A link rather than
+    # a copy: Clang tells headers apart by file, and would see a copied header and the installed
+    # one as two different headers.
+    file(CREATE_LINK "${JUCE_MODULES_DIR}/juce_audio_plugin_client/utility"
+         "${out_dir}/juce_audio_plugin_client/utility" SYMBOLIC)
 
     foreach(patch_file IN LISTS MORVELT_JUCE_PATCHES)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")

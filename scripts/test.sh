@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Builds Morvelt with its tests and runs every test.
+# Builds Morvelt with its tests and runs every test: the release build (with the Ardour
+# session), then the in-process tests and the state fuzzers under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the in-process tests under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" ardour
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+for sanitizer in address thread; do
+    cmake -S "$root" -B "$build-$sanitizer" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMORVELT_SANITIZE="$sanitizer"
+    cmake --build "$build-$sanitizer" -j "$jobs"
+    ctest --test-dir "$build-$sanitizer" --output-on-failure -j "$jobs"
+done

@@ -145,6 +145,12 @@ TEST (State, UnusableBlobsChangeNothing)
         { "bare xml", juce::MemoryBlock (validBytes + 8, valid.getSize() - 9) },
         { "another root", blobWithXml ("<Settings><PARAM id=\"freq1\" value=\"99.0\"/></Settings>") },
         { "not xml", blobWithXml ("freq1=99") },
+        { "broken multi-byte character",
+          blobWithXml ("<Parameters><PARAM id=\"freq1\" value=\"99.0\"/></Parameters>\xff") },
+        { "header with a broken character", blobWithXml ("<?xml \xf8\xf8\xf8\xf8 version=\"1.0\"?><Parameters/>") },
+        { "instruction followed by text",
+          blobWithXml (
+              "<?xml version=\"1.0\"?><Parameters><?x?>text<PARAM id=\"freq1\" value=\"99.0\"/></Parameters>") },
     };
 
     for (const auto& c : cases)

@@ -1,0 +1,398 @@
+// Morvelt in Ardour, Debian's DAW, run headless: Ardour's own VST3 scanner, a stereo and a mono
+// track as Ardour's GUI makes them, parameters set through Ardour, the session saved, reopened
+// and exported. Ardour runs against a configuration and cache of its own, so a user's settings
+// are never touched.
+
+#include "../host/HostFixture.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace morvelt::test
+{
+namespace
+{
+constexpr int sampleRate = 48000;
+
+// The part of each export that is measured: after the test tones' fade-in, a whole number of
+// periods of both tones (440 Hz and 300 Hz) and their harmonics. Each export holds both tracks;
+// each track is measured at its own tone and harmonics, which the other's never touch.
+constexpr int measureFrom = sampleRate / 4;
+constexpr int measureLength = sampleRate * 3 / 4;
+
+struct TrackSpec
+{
+    std::string name;
+    int channels;
+    double frequency;
+    std::map<std::string, std::string> settings; // parameter title → text, as a user types it
+};
+
+const TrackSpec tracks[]{
+    { "Stereo",
+      2,
+      440.0,
+      { { "Freq 1", "350" },
+        { "Q 1", "2.5" },
+        { "Type 1", "Hard Clip" },
+        { "Drive 1", "20" },
+        { "Mix 1", "0" },
+        { "Freq 2", "5000" },
+        { "Q 2", "4" },
+        { "Type 2", "Fuzz" },
+        { "Drive 2", "3" },
+        { "Mix 2", "0" },
+        { "Out Gain", "-6" },
+        { "Bypass", "Off" } } },
+    { "Mono",
+      1,
+      300.0,
+      { { "Freq 1", "1200" },
+        { "Q 1", "0.8" },
+        { "Type 1", "Tube" },
+        { "Drive 1", "30" },
+        { "Mix 1", "0" },
+        { "Freq 2", "90" },
+        { "Q 2", "6" },
+        { "Type 2", "Tube Screamer" },
+        { "Drive 2", "40" },
+        { "Mix 2", "0" },
+        { "Out Gain", "-6" },
+        { "Bypass", "On" } } },
+};
+
+struct CommandResult
+{
+    int exitCode = -1; // 128 + N when a signal N ended the command, as the shell reports it
+    std::string output;
+};
+
+CommandResult runCommand (const juce::StringArray& command, int timeoutMs)
+{
+    // Through a shell, which tells an exit by a signal from a normal one.
+    juce::StringArray shell{ "sh", "-c", "\"$@\"; echo \"EXIT $?\"", "sh" };
+    shell.addArray (command);
+
+    juce::ChildProcess process;
+    if (!process.start (shell, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " + command[0].toStdString() };
+    const auto output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return { -1, output.toStdString() + "\n(timed out)" };
+    }
+    const auto exitLine = output.trimEnd().fromLastOccurrenceOf ("EXIT ", false, false);
+    return { exitLine.containsOnly ("0123456789") ? exitLine.getIntValue() : -1, output.toStdString() };
+}
+
+// What one run of the session script printed: "PARAM track index label value" lines.
+struct Parameter
+{
+    std::string label;
+    double value;
+};
+using Parameters = std::map<std::string, std::vector<Parameter>>;
+
+Parameters parametersPrinted (const std::string& output)
+{
+    Parameters parameters;
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (!line.startsWith ("PARAM "))
+            continue;
+        auto words = juce::StringArray::fromTokens (line, " ", "");
+        const auto track = words[1].toStdString();
+        const auto value = words[words.size() - 1].getDoubleValue();
+        words.removeRange (words.size() - 1, 1);
+        words.removeRange (0, 3);
+        parameters[track].push_back ({ words.joinIntoString (" ").toStdString(), value });
+    }
+    return parameters;
+}
+
+std::vector<float> firstChannelOf (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return {};
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+}
+
+bool coversMeasuredPart (const std::vector<float>& samples)
+{
+    return samples.size() >= (size_t)(measureFrom + measureLength);
+}
+
+// The level of one frequency in the measured part, in dB (Goertzel).
+double toneDb (const std::vector<float>& samples, double frequency)
+{
+    if (!coversMeasuredPart (samples))
+        return std::nan ("");
+    const auto w = 2.0 * M_PI * frequency / sampleRate;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = measureFrom; i < measureFrom + measureLength; ++i)
+    {
+        const auto s0 = samples[(size_t)i] + 2.0 * std::cos (w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const auto power = s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2;
+    return 10.0 * std::log10 (power + 1e-30);
+}
+
+// The strongest of the 2nd to 5th harmonics, relative to the fundamental.
+double harmonicsDb (const std::vector<float>& samples, double frequency)
+{
+    auto strongest = -400.0;
+    for (int harmonic = 2; harmonic <= 5; ++harmonic)
+        strongest = std::max (strongest, toneDb (samples, harmonic * frequency));
+    return strongest - toneDb (samples, frequency);
+}
+
+class ArdourSessionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        root = juce::File::createTempFile ("morvelt-ardour");
+        ASSERT_TRUE (root.createDirectory());
+        prepareFreshUser();
+        ASSERT_TRUE (ardourIsInstalled()) << "Ardour 7 is not installed: the test command installs it with apt-get";
+
+        scan =
+            runCommand ({ "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES,
+                          MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner", "-f", installedBundle().getFullPathName() },
+                        60000);
+        writeSettings();
+        for (const auto& [step, label] : { std::pair{ "create", "dry" }, std::pair{ "insert", "default" },
+                                           std::pair{ "set", "saved" }, std::pair{ "reopen", "reopened" } })
+            steps[step] = runStep (step, label);
+    }
+
+    static void TearDownTestSuite() { root.deleteRecursively(); }
+
+    static bool ardourIsInstalled()
+    {
+        return juce::File (MORVELT_ARDOUR_LUA).existsAsFile() &&
+               juce::File (MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner").existsAsFile();
+    }
+
+    // A user of our own: home, configuration and cache in the test's folder, Morvelt installed
+    // in ~/.vst3 as the README says, and a 32-bit float WAV export preset.
+    static void prepareFreshUser()
+    {
+        for (const auto& [variable, folder] : { std::pair{ "HOME", "home" }, std::pair{ "XDG_CONFIG_HOME", "config" },
+                                                std::pair{ "XDG_CACHE_HOME", "cache" } })
+        {
+            const auto path = root.getChildFile (folder);
+            ASSERT_TRUE (path.createDirectory());
+            setenv (variable, path.getFullPathName().toRawUTF8(), 1);
+        }
+
+        const juce::File built (defaultBundlePath());
+        ASSERT_TRUE (installedBundle().getParentDirectory().createDirectory());
+        ASSERT_TRUE (built.copyDirectoryTo (installedBundle()));
+        // Ardour keeps a scanned plug-in only while its module is older than the scan's cache,
+        // to the second; a bundle copied in the second of the scan would count as changed and
+        // be left out. Date the copy back a minute, as if installed before.
+        const auto module = installedBundle().getChildFile ("Contents/x86_64-linux/Morvelt.so");
+        ASSERT_TRUE (module.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+
+        const auto ardourConfig = root.getChildFile ("config/ardour7");
+        ASSERT_TRUE (ardourConfig.getChildFile ("export").createDirectory());
+        ASSERT_TRUE (ardourConfig.getChildFile ("config").replaceWithText (
+            R"(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+)"));
+        ASSERT_TRUE (ardourConfig.getChildFile ("export/morvelt-test.preset")
+                         .replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id=")" + juce::String (exportPreset) +
+                                           R"(" name="Morvelt test">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Field name="timespan" enabled="1"/>
+  </ExportFilename>
+</ExportPreset>
+)"));
+    }
+
+    static juce::File installedBundle() { return root.getChildFile ("home/.vst3/Morvelt.vst3"); }
+
+    // The values Ardour is to set, normalised through the plug-in's own text conversion.
+    static void writeSettings()
+    {
+        Instance instance (bundle());
+        juce::String lua ("return { rate = " + juce::String (sampleRate) + ", seconds = 1, preset = \"" + exportPreset +
+                          "\", tracks = {\n");
+        for (const auto& track : tracks)
+        {
+            lua << "  { name = \"" << track.name << "\", channels = " << track.channels
+                << ", frequency = " << track.frequency << ", level = -12, values = {";
+            for (const auto& info : instance.parameters())
+            {
+                const auto text = track.settings.at (toUtf8 (info.title));
+                lua << juce::String (instance.valueFromText (info.id, text), 9) << ", ";
+            }
+            lua << "} },\n";
+        }
+        lua << "} }\n";
+        ASSERT_TRUE (root.getChildFile ("settings.lua").replaceWithText (lua));
+    }
+
+    // Ardour 7.3's script runner crashes by itself now and then when a script exports: about
+    // one run in five corrupts its heap, with empty tracks and no plug-in at all. A step that a
+    // signal ends runs again, from the session as the step before left it; any other failure
+    // stands at once.
+    static CommandResult runStep (const char* step, const char* exportLabel)
+    {
+        const auto session = root.getChildFile ("session");
+        const auto before = root.getChildFile ("session-before-" + juce::String (step));
+        if (session.isDirectory() && !session.copyDirectoryTo (before))
+            return { -1, "could not keep the session before the step" };
+
+        CommandResult result;
+        for (int attempt = 0; attempt < 6; ++attempt)
+        {
+            root.getChildFile ("export").getChildFile (juce::String (exportLabel) + ".wav").deleteFile();
+            result = runSessionScript (step);
+            if (result.exitCode <= 128)
+                break;
+            std::cout << "Ardour crashed in step " << step << " (exit " << result.exitCode << "), running it again\n";
+            session.deleteRecursively();
+            if (before.isDirectory())
+                before.copyDirectoryTo (session);
+        }
+        return result;
+    }
+
+    static CommandResult runSessionScript (const char* step)
+    {
+        return runCommand (
+            { MORVELT_ARDOUR_LUA, MORVELT_SESSION_SCRIPT, step, root.getChildFile ("session").getFullPathName(),
+              root.getChildFile ("export").getFullPathName(), root.getChildFile ("settings.lua").getFullPathName() },
+            180000);
+    }
+
+    static std::vector<float> exported (const std::string& label)
+    {
+        return firstChannelOf (root.getChildFile ("export").getChildFile (label + ".wav"));
+    }
+
+    static constexpr const char* exportPreset = "4c0b4f1e-7a52-4d0e-9d2c-6f3e5a1b2c3d";
+    static inline juce::File root;
+    static inline CommandResult scan;
+    static inline std::map<std::string, CommandResult> steps;
+};
+
+TEST_F (ArdourSessionTest, ScannerFindsMorveltWithItsIdentity)
+{
+    ASSERT_EQ (scan.exitCode, 0) << scan.output;
+    const auto caches = root.getChildFile ("cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
+    ASSERT_EQ (caches.size(), 1);
+    const auto cache = juce::parseXML (caches[0]);
+    ASSERT_NE (cache, nullptr);
+    const auto* info = cache->getChildByName ("VST3Info");
+    ASSERT_NE (info, nullptr);
+    EXPECT_EQ (info->getStringAttribute ("name"), "Morvelt");
+    EXPECT_EQ (info->getStringAttribute ("vendor"), "Drossmere");
+    EXPECT_EQ (info->getStringAttribute ("category"), "Fx");
+    EXPECT_EQ (info->getStringAttribute ("version"), "1.0.1");
+    EXPECT_EQ (info->getIntAttribute ("n_inputs"), 2);
+    EXPECT_EQ (info->getIntAttribute ("n_outputs"), 2);
+    EXPECT_EQ (info->getIntAttribute ("n_midi_inputs"), 0);
+}
+
+TEST_F (ArdourSessionTest, EveryStepRunsToItsEnd)
+{
+    for (const auto& [step, result] : steps)
+    {
+        SCOPED_TRACE (step);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (juce::String (result.output).contains ("\nDONE")) << result.output;
+    }
+}
+
+TEST_F (ArdourSessionTest, TracksRunMorveltOnTheirOwnChannelCount)
+{
+    const juce::String output (steps["insert"].output);
+    EXPECT_TRUE (output.contains ("STREAMS Stereo 2 2")) << output;
+    EXPECT_TRUE (output.contains ("STREAMS Mono 1 1")) << output;
+}
+
+// With its default settings Morvelt drives a sine into its curves: harmonics appear, on the mono
+// track as on the stereo one (the mono track would be silent if the plug-in refused its buffers).
+TEST_F (ArdourSessionTest, DefaultSettingsAddHarmonicsOnBothTracks)
+{
+    const auto dry = exported ("dry");
+    const auto processed = exported ("default");
+    ASSERT_TRUE (coversMeasuredPart (dry));
+    ASSERT_TRUE (coversMeasuredPart (processed));
+
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        EXPECT_GT (toneDb (processed, track.frequency), toneDb (dry, track.frequency) - 20.0);
+        EXPECT_LT (harmonicsDb (dry, track.frequency), -80.0);
+        EXPECT_GT (harmonicsDb (processed, track.frequency), -40.0);
+    }
+}
+
+// Both mixes at 0 and the output gain at -6 dB: the track's tone drops by exactly 6.0 dB, unless
+// the plug-in is bypassed (the mono track), before saving and after reopening alike.
+TEST_F (ArdourSessionTest, SettingsFromTheHostShapeTheLevelBeforeAndAfterReopening)
+{
+    const auto dry = exported ("dry");
+    const auto saved = exported ("saved");
+    const auto reopened = exported ("reopened");
+
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        const auto expectedChange = track.settings.at ("Bypass") == "On" ? 0.0 : -6.0;
+        const auto dryLevel = toneDb (dry, track.frequency);
+        EXPECT_NEAR (toneDb (saved, track.frequency) - dryLevel, expectedChange, 0.01);
+        EXPECT_NEAR (toneDb (reopened, track.frequency) - dryLevel, expectedChange, 0.01);
+    }
+}
+
+TEST_F (ArdourSessionTest, ReopenedSessionHasEveryParameterAsSaved)
+{
+    const auto before = parametersPrinted (steps["set"].output);
+    const auto after = parametersPrinted (steps["reopen"].output);
+    Instance instance (bundle());
+    const auto infos = instance.parameters();
+
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        ASSERT_EQ (before.count (track.name), 1u) << steps["set"].output;
+        ASSERT_EQ (after.count (track.name), 1u) << steps["reopen"].output;
+        ASSERT_EQ (before.at (track.name).size(), infos.size());
+        ASSERT_EQ (after.at (track.name).size(), infos.size());
+
+        for (size_t i = 0; i < infos.size(); ++i)
+        {
+            const auto title = toUtf8 (infos[i].title);
+            SCOPED_TRACE (title);
+            const auto wanted = instance.valueFromText (infos[i].id, track.settings.at (title));
+            EXPECT_EQ (before.at (track.name)[i].label, title);
+            EXPECT_NEAR (before.at (track.name)[i].value, wanted, 1e-6);
+            EXPECT_NEAR (after.at (track.name)[i].value, wanted, 1e-6);
+        }
+    }
+}
+} // namespace
+} // namespace morvelt::test

@@ -1,0 +1,136 @@
+-- Drives a headless Ardour session around Morvelt, step by step as a user would in Ardour's GUI.
+-- Run by ardour7-lua with the Dummy backend:
+--
+--   ardour7-lua MorveltSession.lua STEP SESSION_DIR EXPORT_DIR SETTINGS.lua
+--
+-- SETTINGS.lua returns { rate, seconds, preset, tracks = { { name, channels, frequency, level, values } } },
+-- values being the normalised value of every Morvelt parameter in Ardour's order. The steps:
+--
+--   create   one track per entry, strict I/O, fed a sine by Ardour's SinGen; export "dry"
+--   insert   reopen, put Morvelt after each SinGen; export "default"
+--   set      reopen, set every Morvelt parameter to its value; export "saved"
+--   reopen   reopen; export "reopened"
+--
+-- Every step but the last saves the session. Each step exports the whole session once to
+-- EXPORT_DIR/STEP-LABEL.wav: Ardour 7.3 corrupts its heap when a script exports more than once
+-- in a session. Steps that touch Morvelt print "PARAM track index label value" per parameter.
+
+io.stdout:setvbuf ("no")
+
+local step, sessionDir, exportDir, settingsFile = arg[1], arg[2], arg[3], arg[4]
+local settings = dofile (settingsFile)
+local sessionName = "morvelt"
+
+local function fail (message)
+	print ("ERROR " .. message)
+	os.exit (1)
+end
+
+local function startEngine ()
+	local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+	if backend:isnil () then fail ("the Dummy backend is not available") end
+	backend:set_device_name ("Silence")
+	backend:set_sample_rate (settings.rate)
+	if AudioEngine:start (false) ~= 0 then fail ("the audio engine did not start") end
+end
+
+local function trackNamed (name)
+	local route = Session:route_by_name (name)
+	if route:isnil () then fail ("no track " .. name) end
+	return route:to_track ()
+end
+
+local function morveltOn (track)
+	local index = 0
+	while true do
+		local processor = track:nth_plugin (index)
+		if processor:isnil () then fail ("no Morvelt on track " .. track:name ()) end
+		if processor:to_insert ():plugin (0):name () == "Morvelt" then return processor end
+		index = index + 1
+	end
+end
+
+local function printParameters (track)
+	local processor = morveltOn (track)
+	local plugin = processor:to_insert ():plugin (0)
+	for index = 0, plugin:parameter_count () - 1 do
+		print (string.format ("PARAM %s %d %s %.9f", track:name (), index, plugin:parameter_label (index),
+			ARDOUR.LuaAPI.get_processor_param (processor, index)))
+	end
+end
+
+local function export (label)
+	local exporter = Session:simple_export ()
+	if not exporter:set_preset (settings.preset) then fail ("the export preset is not known") end
+	exporter:set_folder (exportDir)
+	exporter:set_name (label)
+	exporter:set_range (0, settings.rate * settings.seconds)
+	if not exporter:run_export () then fail ("export " .. label .. " failed") end
+	print ("EXPORT " .. label)
+end
+
+local function save ()
+	if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("the session was not saved") end
+end
+
+local function create ()
+	if not create_session (sessionDir, sessionName, settings.rate) then fail ("could not create the session") end
+	for _, spec in ipairs (settings.tracks) do
+		-- As Ardour's add-track dialog does: N inputs, outputs to the stereo master, strict I/O.
+		local track = Session:new_audio_track (spec.channels, 2, nil, 1, spec.name,
+			ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false):front ()
+		track:set_strict_io (true)
+
+		local tone = ARDOUR.LuaAPI.new_luaproc (Session, "SinGen")
+		if tone:isnil () then fail ("SinGen is not available") end
+		track:add_processor_by_index (tone, 0, nil, true)
+		ARDOUR.LuaAPI.set_processor_param (tone, 0, spec.frequency)
+		ARDOUR.LuaAPI.set_processor_param (tone, 1, spec.level)
+	end
+	export ("dry")
+end
+
+local function insert ()
+	for _, spec in ipairs (settings.tracks) do
+		local morvelt = ARDOUR.LuaAPI.new_plugin (Session, "Morvelt", ARDOUR.PluginType.VST3, "")
+		if morvelt:isnil () then fail ("Ardour does not know Morvelt") end
+		if trackNamed (spec.name):add_processor_by_index (morvelt, 1, nil, true) ~= 0 then
+			fail ("Morvelt was not inserted on " .. spec.name)
+		end
+		local insert = morvelt:to_insert ()
+		print (string.format ("STREAMS %s %d %d", spec.name, insert:input_streams ():n_audio (),
+			insert:output_streams ():n_audio ()))
+	end
+	export ("default")
+end
+
+local function set ()
+	for _, spec in ipairs (settings.tracks) do
+		local track = trackNamed (spec.name)
+		local morvelt = morveltOn (track)
+		for index, value in ipairs (spec.values) do
+			if not ARDOUR.LuaAPI.set_processor_param (morvelt, index - 1, value) then
+				fail ("Ardour refused parameter " .. (index - 1) .. " on " .. spec.name)
+			end
+		end
+		printParameters (track)
+	end
+	export ("saved")
+end
+
+local function reopen ()
+	for _, spec in ipairs (settings.tracks) do
+		printParameters (trackNamed (spec.name))
+	end
+	export ("reopened")
+end
+
+local steps = { create = create, insert = insert, set = set, reopen = reopen }
+if not steps[step] then fail ("unknown step " .. tostring (step)) end
+
+startEngine ()
+if step ~= "create" and not load_session (sessionDir, sessionName) then fail ("could not reopen the session") end
+steps[step] ()
+if step ~= "reopen" then save () end
+close_session ()
+print ("DONE")
