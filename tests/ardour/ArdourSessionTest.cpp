@@ -4,8 +4,7 @@
 // are never touched.
 
 #include "../host/HostFixture.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "../host/WavFile.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -112,19 +111,6 @@ Parameters parametersPrinted (const std::string& output)
         parameters[track].push_back ({ words.joinIntoString (" ").toStdString(), value });
     }
     return parameters;
-}
-
-std::vector<float> firstChannelOf (const juce::File& file)
-{
-    if (!file.existsAsFile())
-        return {};
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
 }
 
 bool coversMeasuredPart (const std::vector<float>& samples)
@@ -288,7 +274,8 @@ protected:
 
     static std::vector<float> exported (const std::string& label)
     {
-        return firstChannelOf (root.getChildFile ("export").getChildFile (label + ".wav"));
+        const auto channels = readWav (root.getChildFile ("export").getChildFile (label + ".wav"));
+        return channels.empty() ? std::vector<float>{} : channels.front();
     }
 
     static constexpr const char* exportPreset = "4c0b4f1e-7a52-4d0e-9d2c-6f3e5a1b2c3d";

@@ -1,6 +1,5 @@
 #include "../host/HostFixture.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "../host/WavFile.h"
 
 namespace morvelt::test
 {
@@ -38,22 +37,6 @@ void writeWav (const juce::File& file, const std::vector<std::vector<float>>& ch
         wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned)channels.size(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-std::vector<std::vector<float>> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-
-    std::vector<std::vector<float>> channels;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        channels.emplace_back (audio.getReadPointer (c), audio.getReadPointer (c) + audio.getNumSamples());
-    return channels;
 }
 
 const std::pair<const char*, const char*> setting[]{
