@@ -11,9 +11,10 @@
 --   set      reopen, set every Morvelt parameter to its value; export "saved"
 --   reopen   reopen; export "reopened"
 --
--- Every step but the last saves the session. Each step exports the whole session once to
--- EXPORT_DIR/STEP-LABEL.wav: Ardour 7.3 corrupts its heap when a script exports more than once
--- in a session. Steps that touch Morvelt print "PARAM track index label value" per parameter.
+-- Every step but the last saves the session. Each step exports the whole session once, to
+-- EXPORT_DIR/LABEL.wav: Ardour 7.3's script runner corrupts its heap when a script makes a
+-- second exporter, and an exporter used twice writes empty files. Steps that touch Morvelt
+-- print "PARAM track index label value" per parameter.
 
 io.stdout:setvbuf ("no")
 
@@ -97,9 +98,9 @@ local function insert ()
 		if trackNamed (spec.name):add_processor_by_index (morvelt, 1, nil, true) ~= 0 then
 			fail ("Morvelt was not inserted on " .. spec.name)
 		end
-		local insert = morvelt:to_insert ()
-		print (string.format ("STREAMS %s %d %d", spec.name, insert:input_streams ():n_audio (),
-			insert:output_streams ():n_audio ()))
+		local pluginInsert = morvelt:to_insert ()
+		print (string.format ("STREAMS %s %d %d", spec.name, pluginInsert:input_streams ():n_audio (),
+			pluginInsert:output_streams ():n_audio ()))
 	end
 	export ("default")
 end
