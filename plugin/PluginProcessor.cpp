@@ -124,6 +124,7 @@ constexpr auto bandLoopTable (std::integer_sequence<int, curves1...>)
 }
 
 constexpr auto bandLoops = bandLoopTable (std::make_integer_sequence<int, numCurves + 1>());
+
 // Two faults of the framework's XML reader make some corrupt blobs dangerous. It steps over
 // a multi-byte character by its first byte alone, so a broken sequence leads it past the end
 // of the text; and a processing instruction followed by text inside an element makes it loop
