@@ -13,13 +13,20 @@
 #       Ardour 7 hands two-channel buffers to a plug-in whose bus it negotiated as mono.
 #       The client refused such blocks and output silence on every mono track. It now
 #       processes the negotiated channels and clears the extra output channels.
+#   vst3-private-tree-bounds.patch
+#       The client reads the private tree with the framework's value-tree reader, which
+#       trusts the counts it reads: a crafted count hangs the host for minutes or makes it
+#       reserve gigabytes, deep nesting exhausts the stack, and text that is not UTF-8 leads
+#       it past the end. The client now walks the tree's bytes first, as the reader would,
+#       and takes a tree that would do any of that as one that does not parse.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
 
 set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-state-trailer-bounds.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-extra-host-channels.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-extra-host-channels.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-private-tree-bounds.patch")
 
 set(MORVELT_PATCHED_JUCE_FILES
     juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp

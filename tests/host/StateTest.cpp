@@ -35,16 +35,19 @@ void setAll (Instance& instance, bool bypass)
     instance.process ({}, {}, 0, {});
 }
 
-// The private tree as the framework's value-tree stream form writes it.
-Bytes privateTree (bool bypass)
+// A private tree in the framework's value-tree stream form: its type, then the given bytes.
+Bytes privateTreeWith (const Bytes& afterType)
 {
     Bytes tree (marker.begin(), marker.end());
     tree.push_back (0);
-    tree.insert (tree.end(), { 1, 1 });
-    const std::string property = "Bypass";
-    tree.insert (tree.end(), property.begin(), property.end());
-    tree.insert (tree.end(), { 0, 1, 1, (std::uint8_t) (bypass ? 2 : 3), 0 });
+    tree.insert (tree.end(), afterType.begin(), afterType.end());
     return tree;
+}
+
+// The private tree as the framework writes it: one property, "Bypass", and no children.
+Bytes privateTree (bool bypass)
+{
+    return privateTreeWith ({ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 1, (std::uint8_t) (bypass ? 2 : 3), 0 });
 }
 
 Bytes trailerAround (const Bytes& tree, std::uint64_t declaredSize)
@@ -141,6 +144,20 @@ TEST (HostState, CorruptTrailersNeitherCrashNorChangeTheBypassWrongly)
         { "tree that does not parse", concat (blob, trailerAround (unreadableTree, 29)), false },
         { "tree without the bypass", concat (blob, trailerAround (treeWithoutBypass, 29)), false },
         { "marker alone", Bytes (marker.begin(), marker.end()), true },
+        // Counts that the data cannot hold: the tree reader would loop for billions of entries
+        // or reserve gigabytes. Such a tree does not parse.
+        { "two billion properties", concat (blob, trailerAround (privateTreeWith ({ 4, 0xff, 0xff, 0xff, 0x7f }), 21)),
+          false },
+        { "two billion children",
+          concat (blob, trailerAround (privateTreeWith ({ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 1, 2, 4, 0xff, 0xff,
+                                                          0xff, 0x7f }),
+                                       33)),
+          false },
+        { "array of two billion values",
+          concat (blob, trailerAround (privateTreeWith ({ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 2, 7, 4, 0xff, 0xff,
+                                                          0xff, 0x7f, 0 }),
+                                       33)),
+          false },
     };
 
     for (const auto& c : cases)
