@@ -42,11 +42,11 @@ void addBandParameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
         id ("mix"), "Mix " + suffix, juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f), 0.7f));
 }
 
-void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& filter, const juce::dsp::ProcessSpec& spec)
+void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& filter, const juce::dsp::ProcessSpec& processSpec)
 {
     filter.reset();
     filter.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    filter.prepare (spec);
+    filter.prepare (processSpec);
 }
 
 struct BandSettings
@@ -235,12 +235,12 @@ void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     filters1.resize (channels);
     filters2.resize (channels);
 
-    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32)samplesPerBlock, 1 };
+    const juce::dsp::ProcessSpec processSpec{ sampleRate, (juce::uint32)samplesPerBlock, 1 };
 
     for (size_t channel = 0; channel < channels; ++channel)
     {
-        prepareBandFilter (filters1[channel], spec);
-        prepareBandFilter (filters2[channel], spec);
+        prepareBandFilter (filters1[channel], processSpec);
+        prepareBandFilter (filters2[channel], processSpec);
     }
 
     maxCutoffHz = (float)(sampleRate * maxCutoffFractionOfSampleRate);

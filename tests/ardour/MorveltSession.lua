@@ -76,42 +76,42 @@ end
 
 local function create ()
 	if not create_session (sessionDir, sessionName, settings.rate) then fail ("could not create the session") end
-	for _, spec in ipairs (settings.tracks) do
+	for _, entry in ipairs (settings.tracks) do
 		-- As Ardour's add-track dialog does: N inputs, outputs to the stereo master, strict I/O.
-		local track = Session:new_audio_track (spec.channels, 2, nil, 1, spec.name,
+		local track = Session:new_audio_track (entry.channels, 2, nil, 1, entry.name,
 			ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false):front ()
 		track:set_strict_io (true)
 
 		local tone = ARDOUR.LuaAPI.new_luaproc (Session, "SinGen")
 		if tone:isnil () then fail ("SinGen is not available") end
 		track:add_processor_by_index (tone, 0, nil, true)
-		ARDOUR.LuaAPI.set_processor_param (tone, 0, spec.frequency)
-		ARDOUR.LuaAPI.set_processor_param (tone, 1, spec.level)
+		ARDOUR.LuaAPI.set_processor_param (tone, 0, entry.frequency)
+		ARDOUR.LuaAPI.set_processor_param (tone, 1, entry.level)
 	end
 	export ("dry")
 end
 
 local function insert ()
-	for _, spec in ipairs (settings.tracks) do
+	for _, entry in ipairs (settings.tracks) do
 		local morvelt = ARDOUR.LuaAPI.new_plugin (Session, "Morvelt", ARDOUR.PluginType.VST3, "")
 		if morvelt:isnil () then fail ("Ardour does not know Morvelt") end
-		if trackNamed (spec.name):add_processor_by_index (morvelt, 1, nil, true) ~= 0 then
-			fail ("Morvelt was not inserted on " .. spec.name)
+		if trackNamed (entry.name):add_processor_by_index (morvelt, 1, nil, true) ~= 0 then
+			fail ("Morvelt was not inserted on " .. entry.name)
 		end
 		local pluginInsert = morvelt:to_insert ()
-		print (string.format ("STREAMS %s %d %d", spec.name, pluginInsert:input_streams ():n_audio (),
+		print (string.format ("STREAMS %s %d %d", entry.name, pluginInsert:input_streams ():n_audio (),
 			pluginInsert:output_streams ():n_audio ()))
 	end
 	export ("default")
 end
 
 local function set ()
-	for _, spec in ipairs (settings.tracks) do
-		local track = trackNamed (spec.name)
+	for _, entry in ipairs (settings.tracks) do
+		local track = trackNamed (entry.name)
 		local morvelt = morveltOn (track)
-		for index, value in ipairs (spec.values) do
+		for index, value in ipairs (entry.values) do
 			if not ARDOUR.LuaAPI.set_processor_param (morvelt, index - 1, value) then
-				fail ("Ardour refused parameter " .. (index - 1) .. " on " .. spec.name)
+				fail ("Ardour refused parameter " .. (index - 1) .. " on " .. entry.name)
 			end
 		end
 		printParameters (track)
@@ -120,8 +120,8 @@ local function set ()
 end
 
 local function reopen ()
-	for _, spec in ipairs (settings.tracks) do
-		printParameters (trackNamed (spec.name))
+	for _, entry in ipairs (settings.tracks) do
+		printParameters (trackNamed (entry.name))
 	end
 	export ("reopened")
 end
