@@ -55,6 +55,14 @@ struct BandSettings
     int curve;
 };
 
+struct BandParameterIds
+{
+    const char *frequency, *resonance, *drive, *mix, *curve;
+};
+
+constexpr BandParameterIds bandParameterIds[]{ { "freq1", "q1", "drive1", "mix1", "type1" },
+                                               { "freq2", "q2", "drive2", "mix2", "type2" } };
+
 // Curve 5 stands for every index outside the list: the driven sample passes unshaped.
 constexpr int numCurves = 5;
 constexpr int unshaped = numCurves;
@@ -293,19 +301,13 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     // One snapshot of the parameters per block: changes land at the next block boundary.
-    BandSettings band1{};
-    band1.frequency = readValue ("freq1");
-    band1.resonance = readValue ("q1");
-    band1.drive = readValue ("drive1");
-    band1.mix = readValue ("mix1");
-    band1.curve = readCurveIndex ("type1");
-
-    BandSettings band2{};
-    band2.frequency = readValue ("freq2");
-    band2.resonance = readValue ("q2");
-    band2.drive = readValue ("drive2");
-    band2.mix = readValue ("mix2");
-    band2.curve = readCurveIndex ("type2");
+    const auto readBand = [this] (const BandParameterIds& ids)
+    {
+        return BandSettings{ readValue (ids.frequency), readValue (ids.resonance), readValue (ids.drive),
+                             readValue (ids.mix), readCurveIndex (ids.curve) };
+    };
+    const auto band1 = readBand (bandParameterIds[0]);
+    const auto band2 = readBand (bandParameterIds[1]);
 
     const auto outputGainDb = readValue ("outputGain");
     const auto gain = outputGainDb > -100.0f ? std::pow (10.0f, 0.05f * outputGainDb) : 0.0f;
