@@ -32,9 +32,9 @@ endfunction()
 
 # Sanitizer builds instrument every target, the framework's sources included, since a fault
 # in our code often shows up inside the framework. "address" adds UndefinedBehaviorSanitizer
-# and the coverage libFuzzer needs; both kinds want Clang.
-# Undefined behaviour stays recoverable so that its suppressions apply; the tests stop at the
-# first report that is not suppressed (halt_on_error, see tests/CMakeLists.txt).
+# and the coverage libFuzzer needs; both kinds want Clang. Undefined behaviour stays
+# recoverable so that its suppressions apply; the tests stop at the first report that is not
+# suppressed (halt_on_error, see tests/CMakeLists.txt).
 if(MORVELT_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr
                         -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -gline-tables-only)

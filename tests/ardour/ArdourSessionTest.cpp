@@ -15,6 +15,7 @@ namespace morvelt::test
 namespace
 {
 constexpr int sampleRate = 48000;
+constexpr const char* scanner = MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner";
 
 // The part of each export that is measured: after the test tones' fade-in, a whole number of
 // periods of both tones (440 Hz and 300 Hz) and their harmonics. Each export holds both tracks;
@@ -154,10 +155,9 @@ protected:
         prepareFreshUser();
         ASSERT_TRUE (ardourIsInstalled()) << "Ardour 7 is not installed: the test command installs it with apt-get";
 
-        scan =
-            runCommand ({ "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES,
-                          MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner", "-f", installedBundle().getFullPathName() },
-                        60000);
+        scan = runCommand (
+            { "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES, scanner, "-f", installedBundle().getFullPathName() },
+            60000);
         writeSettings();
         for (const auto& [step, label] : { std::pair{ "create", "dry" }, std::pair{ "insert", "default" },
                                            std::pair{ "set", "saved" }, std::pair{ "reopen", "reopened" } })
@@ -168,8 +168,7 @@ protected:
 
     static bool ardourIsInstalled()
     {
-        return juce::File (MORVELT_ARDOUR_LUA).existsAsFile() &&
-               juce::File (MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner").existsAsFile();
+        return juce::File (MORVELT_ARDOUR_LUA).existsAsFile() && juce::File (scanner).existsAsFile();
     }
 
     // A user of our own: home, configuration and cache in the test's folder, Morvelt installed

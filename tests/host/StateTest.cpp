@@ -44,10 +44,19 @@ Bytes privateTreeWith (const Bytes& afterType)
     return tree;
 }
 
+// A property count of one and the name "Bypass", as they follow the tree's type.
+const Bytes oneBypassProperty{ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0 };
+
+Bytes concat (Bytes a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The private tree as the framework writes it: one property, "Bypass", and no children.
 Bytes privateTree (bool bypass)
 {
-    return privateTreeWith ({ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 1, (std::uint8_t) (bypass ? 2 : 3), 0 });
+    return privateTreeWith (concat (oneBypassProperty, { 1, 1, (std::uint8_t) (bypass ? 2 : 3), 0 }));
 }
 
 Bytes trailerAround (const Bytes& tree, std::uint64_t declaredSize)
@@ -67,10 +76,10 @@ Bytes withoutTrailer (const Bytes& state)
     return Bytes (state.begin(), state.end() - 60);
 }
 
-Bytes concat (Bytes a, const Bytes& b)
+// A trailer whose size field holds the tree's own size.
+Bytes trailerOf (const Bytes& tree)
 {
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
+    return trailerAround (tree, tree.size());
 }
 } // namespace
 
@@ -141,22 +150,19 @@ TEST (HostState, CorruptTrailersNeitherCrashNorChangeTheBypassWrongly)
         { "size larger than the data", concat (blob, trailerAround (privateTree (true), 1u << 30)), true },
         { "size larger than a short state", trailerAround ({}, 5000), true },
         { "size 0", concat (blob, trailerAround ({}, 0)), true },
-        { "tree that does not parse", concat (blob, trailerAround (unreadableTree, 29)), false },
-        { "tree without the bypass", concat (blob, trailerAround (treeWithoutBypass, 29)), false },
+        { "tree that does not parse", concat (blob, trailerOf (unreadableTree)), false },
+        { "tree without the bypass", concat (blob, trailerOf (treeWithoutBypass)), false },
         { "marker alone", Bytes (marker.begin(), marker.end()), true },
         // Counts that the data cannot hold: the tree reader would loop for billions of entries
         // or reserve gigabytes. Such a tree does not parse.
-        { "two billion properties", concat (blob, trailerAround (privateTreeWith ({ 4, 0xff, 0xff, 0xff, 0x7f }), 21)),
-          false },
+        { "two billion properties", concat (blob, trailerOf (privateTreeWith ({ 4, 0xff, 0xff, 0xff, 0x7f }))), false },
         { "two billion children",
-          concat (blob, trailerAround (privateTreeWith ({ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 1, 2, 4, 0xff, 0xff,
-                                                          0xff, 0x7f }),
-                                       33)),
+          concat (blob,
+                  trailerOf (privateTreeWith (concat (oneBypassProperty, { 1, 1, 2, 4, 0xff, 0xff, 0xff, 0x7f })))),
           false },
         { "array of two billion values",
-          concat (blob, trailerAround (privateTreeWith ({ 1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 2, 7, 4, 0xff, 0xff,
-                                                          0xff, 0x7f, 0 }),
-                                       33)),
+          concat (blob,
+                  trailerOf (privateTreeWith (concat (oneBypassProperty, { 2, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 })))),
           false },
     };
 
