@@ -1,6 +1,5 @@
 #include "Vst3Host.h"
-
-#include <dlfcn.h>
+#include "Platform.h"
 
 #include <cstring>
 #include <filesystem>
@@ -158,18 +157,6 @@ void check (sb::tresult result, const char* what)
         throw HostError (std::string ("the plug-in refused ") + what + " (result " + std::to_string (result) + ")");
 }
 
-#if defined(__x86_64__)
-constexpr auto bundleArchitecture = "x86_64-linux";
-#elif defined(__aarch64__)
-constexpr auto bundleArchitecture = "aarch64-linux";
-#else
-constexpr auto bundleArchitecture = "unknown-linux";
-#endif
-
-std::filesystem::path moduleFileOf (const std::filesystem::path& bundle)
-{
-    return bundle / "Contents" / bundleArchitecture / (bundle.stem().string() + ".so");
-}
 } // namespace
 
 std::string toUtf8 (const vst::TChar* text)
@@ -181,25 +168,25 @@ std::string toUtf8 (const vst::TChar* text)
 //==============================================================================
 Module::Module (const std::string& path) : bundlePath (path)
 {
-    const auto file = moduleFileOf (std::filesystem::path (path));
+    const auto file = platform::moduleFileOf (std::filesystem::path (path));
 
     if (!std::filesystem::is_regular_file (file))
         throw HostError ("no VST3 module at " + file.string() + " (is " + path + " a built .vst3 bundle?)");
 
-    library = dlopen (file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    library = platform::openLibrary (file, error);
 
     if (library == nullptr)
-        throw HostError ("cannot load " + file.string() + ": " + dlerror());
+        throw HostError ("cannot load " + file.string() + ": " + error);
 
-    using EntryFunction = bool (*) (void*);
-    using FactoryFunction = sb::IPluginFactory* (*)();
-    auto* entry = reinterpret_cast<EntryFunction> (dlsym (library, "ModuleEntry"));
-    auto* getFactory = reinterpret_cast<FactoryFunction> (dlsym (library, "GetPluginFactory"));
+    using FactoryFunction = sb::IPluginFactory*(PLUGIN_API*)();
+    auto* getFactory = reinterpret_cast<FactoryFunction> (platform::findSymbol (library, "GetPluginFactory"));
 
-    if (entry == nullptr || getFactory == nullptr || !entry (library))
+    if (getFactory == nullptr || !platform::enterModule (library))
     {
-        dlclose (library);
-        throw HostError (file.string() + " is not a VST3 module: ModuleEntry or GetPluginFactory is missing or failed");
+        platform::closeLibrary (library);
+        throw HostError (file.string() + " is not a VST3 module: " + platform::moduleEntryName +
+                         " or GetPluginFactory is missing or failed");
     }
 
     factory = ComPtr<sb::IPluginFactory> (getFactory(), false);
@@ -211,11 +198,9 @@ Module::Module (const std::string& path) : bundlePath (path)
 Module::~Module()
 {
     factory = {};
+    platform::exitModule (library);
 
-    if (auto* exitModule = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
-        exitModule();
-
-    // The module stays mapped: its framework keeps threads and statics alive until exit.
+    // The module stays loaded: its framework keeps threads and statics alive until exit.
 }
 
 sb::PFactoryInfo Module::factoryInfo() const

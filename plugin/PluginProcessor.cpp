@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ExactMath.h"
 #include "PluginEditor.h"
 
 #include <array>
@@ -73,13 +74,13 @@ float shape (float x)
     if constexpr (curve == 0)
         return limit (1.8f * x, -0.6f, 0.6f);
     else if constexpr (curve == 1)
-        return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
+        return x > 0.0f ? morvelt::math::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
     else if constexpr (curve == 2)
         return (x / (std::abs (x) + 1.0f)) * 1.2f;
     else if constexpr (curve == 3)
-        return std::tanh (8.0f * x) * 0.85f;
+        return morvelt::math::tanh (8.0f * x) * 0.85f;
     else if constexpr (curve == 4)
-        return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
+        return limit (morvelt::math::tanh (2.2f * x), -0.75f, 0.75f);
     else
         return x;
 }
@@ -111,8 +112,8 @@ void runBands (float* samples, int numSamples, ChannelBands& bands, const BandSe
         bands.lastOutput2 = bands.filter2.processSample (0, dry);
         const auto shaped1 = shape<curve1> (bands.lastOutput1 * band1.drive);
         const auto shaped2 = shape<curve2> (bands.lastOutput2 * band2.drive);
-        const auto withBand1 = std::fma (shaped1, band1.mix, dry);
-        const auto withBoth = std::fma (shaped2, band2.mix, withBand1);
+        const auto withBand1 = morvelt::math::fma (shaped1, band1.mix, dry);
+        const auto withBoth = morvelt::math::fma (shaped2, band2.mix, withBand1);
         samples[i] = gain * withBoth;
     }
 }
@@ -310,7 +311,7 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto band2 = readBand (bandParameterIds[1]);
 
     const auto outputGainDb = readValue ("outputGain");
-    const auto gain = outputGainDb > -100.0f ? std::pow (10.0f, 0.05f * outputGainDb) : 0.0f;
+    const auto gain = outputGainDb > -100.0f ? morvelt::math::pow10 (0.05f * outputGainDb) : 0.0f;
 
     // A block may arrive with more channels than prepareToPlay saw; those channels
     // get no band, only the output gain, and never a filter beyond the vectors' end.

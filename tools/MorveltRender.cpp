@@ -1,10 +1,9 @@
 // morvelt-render: runs the built Morvelt.vst3 over audio files, loaded as a DAW loads it.
 
+#include "Platform.h"
 #include "Vst3Host.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -362,7 +361,7 @@ class Progress
 {
 public:
     Progress (std::int64_t totalIn, double sampleRate)
-        : total (totalIn), shown (isatty (STDERR_FILENO) && totalIn > (std::int64_t) (sampleRate * 20))
+        : total (totalIn), shown (platform::standardErrorIsTerminal() && totalIn > (std::int64_t) (sampleRate * 20))
     {
     }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // An independent model of the drive chain, written from the product's description of the
-// sound, used to check the plug-in sample for sample.
+// sound, used to check the plug-in sample for sample. Its tanh, pow and fma are the product's
+// own (the same answers as glibc's on every platform, see ExactMath.h and its tests).
+
+#include "ExactMath.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,13 +41,13 @@ inline float curve (float x, int index)
         case 0:
             return limit (1.8f * x, -0.6f, 0.6f);
         case 1:
-            return x > 0.0f ? std::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
+            return x > 0.0f ? morvelt::math::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
         case 2:
             return (x / (std::fabs (x) + 1.0f)) * 1.2f;
         case 3:
-            return std::tanh (8.0f * x) * 0.85f;
+            return morvelt::math::tanh (8.0f * x) * 0.85f;
         case 4:
-            return limit (std::tanh (2.2f * x), -0.75f, 0.75f);
+            return limit (morvelt::math::tanh (2.2f * x), -0.75f, 0.75f);
         default:
             return x;
     }
@@ -66,7 +69,7 @@ inline std::vector<float> renderReference (const std::vector<float>& input, cons
 
     auto filter1 = makeFilter (setting.band1);
     auto filter2 = makeFilter (setting.band2);
-    const auto gain = std::pow (10.0f, 0.05f * setting.outputGainDb);
+    const auto gain = morvelt::math::pow10 (0.05f * setting.outputGainDb);
 
     std::vector<float> output (input.size());
 
@@ -78,7 +81,8 @@ inline std::vector<float> renderReference (const std::vector<float>& input, cons
 
         if (fused)
         {
-            output[i] = gain * std::fma (c2, setting.band2.mix, std::fma (c1, setting.band1.mix, dry));
+            output[i] =
+                gain * morvelt::math::fma (c2, setting.band2.mix, morvelt::math::fma (c1, setting.band1.mix, dry));
         }
         else
         {

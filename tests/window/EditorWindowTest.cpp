@@ -1,4 +1,5 @@
 #include "EditorWindow.h"
+#include "Platform.h"
 #include "Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST (EditorWindow, ShowsTheEditorInAHostsWindow)
 
 int main (int argc, char** argv)
 {
-    morvelt::host::createWindowManagerAtoms();
+    morvelt::host::platform::prepareDisplay();
     const juce::ScopedJuceInitialiser_GUI framework;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();

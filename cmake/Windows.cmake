@@ -1,0 +1,44 @@
+# The Windows x64 build: cross-compiled on Linux with MinGW-w64 (the toolchain file beside this
+# one) and tested under Wine. scripts/windows.sh does all of it.
+
+if(NOT CMAKE_CROSSCOMPILING OR NOT MINGW)
+    message(FATAL_ERROR "Morvelt for Windows is cross-built with MinGW-w64 on Linux: run bash scripts/windows.sh")
+endif()
+
+# M_PI and its kin, which MinGW's math.h keeps back in strict ISO mode.
+add_compile_definitions(_USE_MATH_DEFINES)
+
+# The framework's image loaders need libjpeg and libpng, which Debian has for MinGW only as
+# source: scripts/build-mingw-deps.sh builds them, static, into this folder.
+set(MORVELT_MINGW_DEPS "${CMAKE_BINARY_DIR}/mingw-deps" CACHE PATH "Static MinGW-w64 libjpeg-turbo and libpng")
+foreach(library jpeg png16)
+    string(TOUPPER "${library}" name)
+    find_library(MORVELT_${name}_LIBRARY NAMES lib${library}.a PATHS "${MORVELT_MINGW_DEPS}/lib"
+                 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT MORVELT_${name}_LIBRARY)
+        message(FATAL_ERROR "No static MinGW lib${library} in ${MORVELT_MINGW_DEPS}: "
+                            "run bash scripts/build-mingw-deps.sh \"${MORVELT_MINGW_DEPS}\" first")
+    endif()
+endforeach()
+target_include_directories(juce_graphics INTERFACE "${MORVELT_MINGW_DEPS}/include")
+target_link_libraries(juce_graphics INTERFACE "${MORVELT_PNG16_LIBRARY}" "${MORVELT_JPEG_LIBRARY}" z)
+
+# The test programs run under Wine, in a Wine prefix of this build tree; ctest and test
+# discovery start them through this wrapper. Wine shows this machine's root as drive Z:.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
+set(MORVELT_RUNTIME_ROOT "Z:")
+set(MORVELT_TEST_DISCOVERY PRE_TEST)
+
+# The zip for Windows users: the bundle, the licence and how to install it.
+function(morvelt_package_for_windows bundle)
+    # The shipped library carries no symbol table.
+    target_link_options(Morvelt_VST3 PRIVATE -s)
+
+    install(DIRECTORY "${bundle}" DESTINATION . USE_SOURCE_PERMISSIONS)
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/INSTALL-windows.txt" DESTINATION . RENAME INSTALL.txt)
+
+    set(CPACK_GENERATOR ZIP PARENT_SCOPE)
+    set(CPACK_PACKAGE_FILE_NAME "Morvelt-${PROJECT_VERSION}-windows-x64" PARENT_SCOPE)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF PARENT_SCOPE)
+endfunction()

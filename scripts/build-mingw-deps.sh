@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the image libraries that the framework's graphics module needs for the Windows build:
+# static MinGW-w64 libjpeg-turbo and libpng, from Debian's own source packages, into PREFIX.
+# Debian ships a MinGW zlib but neither of these. A finished prefix is kept and reused as long
+# as it was built from the same source versions.
+#
+#   build-mingw-deps.sh PREFIX
+set -euo pipefail
+prefix="$(realpath -m "${1:?usage: build-mingw-deps.sh PREFIX}")"
+work="$prefix.work"
+host=x86_64-w64-mingw32
+toolchain="$(cd "$(dirname "$0")/.." && pwd)/cmake/toolchain-mingw-w64-x86_64.cmake"
+packages=(libjpeg-turbo libpng1.6)
+
+source_version() {
+    apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
+}
+
+# apt-get source needs a source entry for the archive the machine installs from.
+ensure_source_entries() {
+    if [ -n "$(source_version libpng1.6)" ]; then
+        return
+    fi
+    local binaries=/etc/apt/sources.list.d/debian.sources
+    if [ ! -f "$binaries" ]; then
+        echo "No source entry for Debian's archive, and no $binaries to derive one from:" >&2
+        echo "add a deb-src line for your mirror, then run this again." >&2
+        exit 1
+    fi
+    echo "Adding source entries beside $binaries"
+    sed 's/^Types: deb$/Types: deb-src/' "$binaries" > /etc/apt/sources.list.d/morvelt-deb-src.sources
+    apt-get update -qq
+}
+
+ensure_source_entries
+wanted=""
+for package in "${packages[@]}"; do
+    version="$(source_version "$package")"
+    [ -n "$version" ] || { echo "apt-cache finds no source package $package" >&2; exit 1; }
+    wanted+="$package $version"$'\n'
+done
+
+if [ -f "$prefix/built-from" ] && [ "$(cat "$prefix/built-from")" = "$wanted" ]; then
+    exit 0
+fi
+
+echo "Building static MinGW-w64 libjpeg-turbo and libpng into $prefix"
+rm -rf "$prefix" "$work"
+mkdir -p "$work" "$prefix"
+(cd "$work" && apt-get source -qq "${packages[@]}" > /dev/null 2>&1) ||
+    { echo "apt-get source ${packages[*]} failed" >&2; exit 1; }
+
+configure_and_install() {
+    local source="$1"
+    shift
+    cmake -S "$source" -B "$source/build-mingw" -G "Unix Makefiles" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON "$@" > "$source.log"
+    cmake --build "$source/build-mingw" -j "$(nproc)" >> "$source.log"
+    cmake --install "$source/build-mingw" >> "$source.log"
+}
+
+jpeg="$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)"
+configure_and_install "$jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+
+# The framework reads the library with JPEG_INTERNALS, which needs the internal header, and
+# names the library's boolean type inside its own namespace: the type must be declared even
+# when Windows' rpcndr.h declared one already.
+cp "$jpeg/jpegint.h" "$prefix/include/"
+sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1 /* always: the framework names this type in its own namespace */|' \
+    "$prefix/include/jconfig.h"
+grep -q '^#if 1 /\* always' "$prefix/include/jconfig.h" ||
+    { echo "libjpeg-turbo's jconfig.h no longer has the rpcndr.h guard this script expects" >&2; exit 1; }
+
+png="$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)"
+configure_and_install "$png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include"
+
+printf '%s' "$wanted" > "$prefix/built-from"
+rm -rf "$work"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds Morvelt for Windows x64 on Debian 12: cross-compiles the plug-in, the host layer, the
+# render tool and the tests with MinGW-w64, runs the tests under Wine (through the built bundle,
+# and the editor in a real window on a virtual display), and writes
+# build-windows/Morvelt-<version>-windows-x64.zip with the bundle, the licence and how to
+# install it. Installs what it needs first (only what is missing).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${MORVELT_WINDOWS_BUILD_DIR:-$root/build-windows}"
+jobs="$(nproc)"
+triplet=x86_64-w64-mingw32
+
+bash "$root/scripts/setup.sh" gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 dpkg-dev
+
+missing=()
+for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump"; do
+    command -v "$tool" > /dev/null || missing+=("$tool")
+done
+[ -x /usr/lib/wine/wine64 ] || command -v wine64 > /dev/null || missing+=(wine64)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "windows.sh: the cross toolchain or Wine is incomplete; missing: ${missing[*]}" >&2
+    echo "(Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64 and wine64)" >&2
+    exit 1
+fi
+
+bash "$root/scripts/build-mingw-deps.sh" "$build/mingw-deps"
+
+# The framework's CMake package as Debian installs it; its build tool stays a Linux program.
+juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -n 1)")"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake" \
+    -DJUCE_DIR="$juce_dir" -DMORVELT_MINGW_DEPS="$build/mingw-deps"
+cmake --build "$build" -j "$jobs"
+
+# A fresh Wine prefix for every run, inside the build tree; one virtual display for all tests.
+rm -rf "$build/wine-prefix"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    ctest --test-dir "$1" --output-on-failure -j "$2"
+    status=$?
+    WINEPREFIX="$1/wine-prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
+    exit $status' windows-tests "$build" "$jobs"
+
+(cd "$build" && cpack -G ZIP > /dev/null)
+echo "Windows package: $(ls "$build"/Morvelt-*-windows-x64.zip)"
