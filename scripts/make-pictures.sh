@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures with the project's own tools: the editor in a real
-# window (through the VST3 host layer, on a virtual X display), the drive curves, and the
-# spectrum of the demo phrase before and after Morvelt.
+# window (through the VST3 host layer, on a virtual X display; on Windows too, under Wine, when
+# scripts/windows.sh has built it), the drive curves, and the spectrum of the demo phrase
+# before and after Morvelt.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -15,4 +16,10 @@ cp "$work/curves.png" "$work/spectrum.png" "$docs/"
 
 MORVELT_SCREENSHOT_DIR="$docs" xvfb-run -a -s "-screen 0 1024x768x24" \
     "$build/tests/morvelt_window_tests" > /dev/null
+windows="$build-windows"
+if [ -f "$windows/tests/morvelt_window_tests.exe" ]; then
+    MORVELT_SCREENSHOT_DIR="$work" xvfb-run -a -s "-screen 0 1024x768x24" \
+        "$root/scripts/wine-run.sh" "$windows/wine-prefix" "$windows/tests/morvelt_window_tests.exe" > /dev/null
+    cp "$work/editor.png" "$docs/editor-windows.png"
+fi
 echo "Pictures written to $docs"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Morvelt with its tests and runs every test: the release build (with the Ardour
 # session), then the in-process tests and the state fuzzers under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the in-process tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the in-process tests under ThreadSanitizer, and the Windows
+# build with its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -19,3 +20,5 @@ for sanitizer in address thread; do
     cmake --build "$build-$sanitizer" -j "$jobs"
     ctest --test-dir "$build-$sanitizer" --output-on-failure -j "$jobs"
 done
+
+bash "$root/scripts/windows.sh"

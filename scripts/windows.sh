@@ -6,12 +6,12 @@
 # install it. Installs what it needs first (only what is missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${MORVELT_WINDOWS_BUILD_DIR:-$root/build-windows}"
+build="${MORVELT_BUILD_DIR:-$root/build}-windows"
 jobs="$(nproc)"
 triplet=x86_64-w64-mingw32
 
 bash "$root/scripts/setup.sh" gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
-    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 dpkg-dev
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 fonts-wine dpkg-dev
 
 missing=()
 for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump"; do

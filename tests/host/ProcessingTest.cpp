@@ -68,10 +68,6 @@ TEST (Processing, OutputGainScalesTheSum)
 
 TEST (Processing, MatchesTheChainWithSingleRoundingMixes)
 {
-    // Parameter values are stored on their grid: start + k × interval, in float arithmetic.
-    const auto onGrid = [] (float value, float start, float interval)
-    { return start + interval * std::floor ((value - start) / interval + 0.5f); };
-
     ChainSetting setting;
     setting.band1 = { 700.0f, onGrid (2.5f, 0.1f, 0.01f), onGrid (12.0f, 1.0f, 0.1f), onGrid (0.37f, 0.0f, 0.01f), 1 };
     setting.band2 = { 5200.0f, onGrid (0.7f, 0.1f, 0.01f), onGrid (3.3f, 1.0f, 0.1f), onGrid (0.83f, 0.0f, 0.01f), 4 };

@@ -26,6 +26,13 @@ struct ChainSetting
     float outputGainDb = 0.0f;
 };
 
+// A parameter value as the plug-in stores it: on its grid, start + k × interval, in float
+// arithmetic.
+inline float onGrid (float value, float start, float interval)
+{
+    return start + interval * std::floor ((value - start) / interval + 0.5f);
+}
+
 inline const char* curveName (int index)
 {
     static const char* const names[]{ "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
