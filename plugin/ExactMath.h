@@ -55,8 +55,8 @@ inline double doubleOf (std::uint64_t bits)
     return value;
 }
 
-// Keeps the compiler from folding an expression whose rounding or flushing must happen at run
-// time, as glibc's barriers do.
+// Keeps the compiler from folding an expression whose result depends on the denormal mode it
+// runs in, as glibc's barriers do.
 inline float opaque (float value)
 {
     volatile float held = value;
@@ -123,10 +123,10 @@ inline float expm1 (float x)
             if (magnitude == 0x7f800000u)
                 return signBit == 0 ? x : -1.0f;
             if (x > overflowThreshold)
-                return opaque (huge) * huge;
+                return huge * huge;
         }
         if (signBit != 0)
-            return opaque (tiny) - one;
+            return tiny - one;
     }
 
     if (magnitude > 0x3eb17218u) // |x| > ln 2 / 2
@@ -149,7 +149,7 @@ inline float expm1 (float x)
     }
     else if (magnitude < 0x33000000u) // |x| < 2^-25
     {
-        t = opaque (huge) + x;
+        t = huge + x;
         return x - (t - (huge + x));
     }
     else
@@ -233,7 +233,7 @@ inline float tanh (float x)
     }
     else
     {
-        z = one - detail::opaque (tiny);
+        z = one - tiny;
     }
 
     return negative ? -z : z;
@@ -310,9 +310,9 @@ inline float pow10 (float y)
     if ((detail::bitsOf (yLog2OfTen) >> 47 & 0xffff) >= detail::bitsOf (126.0) >> 47) // |y log2 10| >= 126
     {
         if (yLog2OfTen > 0x1.fffffffd1d571p+6)
-            return detail::opaque (0x1p97f) * 0x1p97f; // overflow
+            return 0x1p97f * 0x1p97f; // overflow
         if (yLog2OfTen <= -150.0)
-            return detail::opaque (0x1p-95f) * 0x1p-95f; // underflow to zero
+            return 0x1p-95f * 0x1p-95f; // underflow to zero
         if (yLog2OfTen < -149.0)
             return detail::opaque (0x1.4p-75f) * 0x1.4p-75f; // may round to the smallest subnormal
     }
