@@ -1,5 +1,6 @@
 #include "HostFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -9,8 +10,18 @@ namespace
 {
 using Uid = std::array<std::uint8_t, 16>;
 
-Uid uidOf (const std::array<std::uint8_t, 8>& head)
+// An identifier from its first eight bytes in reading order and the two codes. Windows hosts
+// receive it in COM's GUID layout: the first four bytes, and each of the next two pairs, in
+// reverse; the GUID is the same.
+Uid uidOf (std::array<std::uint8_t, 8> head)
 {
+    if (COM_COMPATIBLE)
+    {
+        std::reverse (head.begin(), head.begin() + 4);
+        std::swap (head[4], head[5]);
+        std::swap (head[6], head[7]);
+    }
+
     Uid uid{};
     std::copy (head.begin(), head.end(), uid.begin());
     std::memcpy (uid.data() + 8, "DrsmMrvt", 8);
