@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core xvfb xauth x11-utils imagemagick
+    fonts-dejavu-core xvfb xauth x11-utils imagemagick time
     "$@"
 )
 
