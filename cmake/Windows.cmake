@@ -8,10 +8,12 @@ endif()
 # M_PI and its kin, which MinGW's math.h keeps back in strict ISO mode.
 add_compile_definitions(_USE_MATH_DEFINES)
 
-# The framework's image loaders need libjpeg and libpng, which Debian has for MinGW only as
-# source: scripts/build-mingw-deps.sh builds them, static, into this folder.
-set(MORVELT_MINGW_DEPS "${CMAKE_BINARY_DIR}/mingw-deps" CACHE PATH "Static MinGW-w64 libjpeg-turbo and libpng")
-foreach(library jpeg png16)
+# The framework's image loaders need libjpeg and libpng, and the tools' FLAC reader libFLAC,
+# which Debian has for MinGW only as source: scripts/build-mingw-deps.sh builds them, static,
+# into this folder.
+set(MORVELT_MINGW_DEPS "${CMAKE_BINARY_DIR}/mingw-deps" CACHE PATH
+    "Static MinGW-w64 libjpeg-turbo, libpng and libFLAC")
+foreach(library jpeg png16 FLAC)
     string(TOUPPER "${library}" name)
     find_library(MORVELT_${name}_LIBRARY NAMES lib${library}.a PATHS "${MORVELT_MINGW_DEPS}/lib"
                  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -22,6 +24,9 @@ foreach(library jpeg png16)
 endforeach()
 target_include_directories(juce_graphics INTERFACE "${MORVELT_MINGW_DEPS}/include")
 target_link_libraries(juce_graphics INTERFACE "${MORVELT_PNG16_LIBRARY}" "${MORVELT_JPEG_LIBRARY}" z)
+target_include_directories(juce_audio_formats INTERFACE "${MORVELT_MINGW_DEPS}/include")
+target_compile_definitions(juce_audio_formats INTERFACE FLAC__NO_DLL)
+target_link_libraries(juce_audio_formats INTERFACE "${MORVELT_FLAC_LIBRARY}")
 
 # The test programs run under Wine, in a Wine prefix of this build tree; ctest and test
 # discovery start them through this wrapper. Wine shows this machine's root as drive Z:.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the image libraries that the framework's graphics module needs for the Windows build:
-# static MinGW-w64 libjpeg-turbo and libpng, from Debian's own source packages, into PREFIX.
-# Debian ships a MinGW zlib but neither of these. A finished prefix is kept and reused as long
+# Builds the libraries that the framework needs for the Windows build and that Debian ships for
+# MinGW only as source: static MinGW-w64 libjpeg-turbo and libpng (the image loaders) and
+# libFLAC (the tools' FLAC reader), from Debian's own source packages, into PREFIX. A finished prefix is kept and reused as long
 # as it was built from the same source versions.
 #
 #   build-mingw-deps.sh PREFIX
@@ -10,7 +10,7 @@ prefix="$(realpath -m "${1:?usage: build-mingw-deps.sh PREFIX}")"
 work="$prefix.work"
 host=x86_64-w64-mingw32
 toolchain="$(cd "$(dirname "$0")/.." && pwd)/cmake/toolchain-mingw-w64-x86_64.cmake"
-packages=(libjpeg-turbo libpng1.6)
+packages=(libjpeg-turbo libpng1.6 flac)
 
 source_version() {
     apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
@@ -44,7 +44,7 @@ if [ -f "$prefix/built-from" ] && [ "$(cat "$prefix/built-from")" = "$wanted" ];
     exit 0
 fi
 
-echo "Building static MinGW-w64 libjpeg-turbo and libpng into $prefix"
+echo "Building static MinGW-w64 libjpeg-turbo, libpng and libFLAC into $prefix"
 rm -rf "$prefix" "$work"
 mkdir -p "$work" "$prefix"
 (cd "$work" && apt-get source -qq "${packages[@]}" > /dev/null 2>&1) ||
@@ -53,11 +53,17 @@ mkdir -p "$work" "$prefix"
 configure_and_install() {
     local source="$1"
     shift
-    cmake -S "$source" -B "$source/build-mingw" -G "Unix Makefiles" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON "$@" > "$source.log"
-    cmake --build "$source/build-mingw" -j "$(nproc)" >> "$source.log"
-    cmake --install "$source/build-mingw" >> "$source.log"
+    if ! {
+        cmake -S "$source" -B "$source/build-mingw" -G "Unix Makefiles" \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON "$@" &&
+            cmake --build "$source/build-mingw" -j "$(nproc)" &&
+            cmake --install "$source/build-mingw"
+    } > "$source.log" 2>&1; then
+        tail -n 30 "$source.log" >&2
+        echo "Building $(basename "$source") for MinGW-w64 failed (whole log: $source.log)" >&2
+        exit 1
+    fi
 }
 
 jpeg="$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)"
@@ -75,6 +81,11 @@ grep -q '^#if 1 /\* always' "$prefix/include/jconfig.h" ||
 png="$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)"
 configure_and_install "$png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include"
+
+flac="$(find "$work" -maxdepth 1 -type d -name 'flac-*' | head -n 1)"
+configure_and_install "$flac" -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF \
+    -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
 
 printf '%s' "$wanted" > "$prefix/built-from"
 rm -rf "$work"
