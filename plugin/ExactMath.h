@@ -27,32 +27,30 @@ namespace morvelt::math
 {
 namespace detail
 {
+template <typename To, typename From>
+To bitCast (From value)
+{
+    static_assert (sizeof (To) == sizeof (From));
+    To result;
+    std::memcpy (&result, &value, sizeof result);
+    return result;
+}
+
 inline std::uint32_t bitsOf (float value)
 {
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
+    return bitCast<std::uint32_t> (value);
 }
-
 inline float floatOf (std::uint32_t bits)
 {
-    float value;
-    std::memcpy (&value, &bits, sizeof value);
-    return value;
+    return bitCast<float> (bits);
 }
-
 inline std::uint64_t bitsOf (double value)
 {
-    std::uint64_t bits;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
+    return bitCast<std::uint64_t> (value);
 }
-
 inline double doubleOf (std::uint64_t bits)
 {
-    double value;
-    std::memcpy (&value, &bits, sizeof value);
-    return value;
+    return bitCast<double> (bits);
 }
 
 // Keeps the compiler from folding an expression whose result depends on the denormal mode it
