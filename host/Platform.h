@@ -1,7 +1,8 @@
 #pragma once
 
 // What the host layer does differently on each platform: loading a plug-in module, finding
-// the library inside a bundle, its entry and exit functions, and the screen. One source file
+// the library inside a bundle, its entry and exit functions, the window a view goes into, and
+// the screen. One source file
 // per platform implements this; the build picks it.
 
 #include <juce_graphics/juce_graphics.h>
@@ -27,6 +28,9 @@ void* findSymbol (void* library, const char* name);
 bool enterModule (void* library);
 void exitModule (void* library);
 extern const char* const moduleEntryName;
+
+// The kind of window a host on this platform gives a plug-in's view ("HWND", "X11EmbedWindowID").
+extern const char* const viewPlatformType;
 
 // Whether standard error shows on a terminal, where progress may be drawn.
 bool standardErrorIsTerminal();

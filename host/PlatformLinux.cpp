@@ -61,6 +61,8 @@ void exitModule (void* library)
         exit();
 }
 
+const char* const viewPlatformType = Steinberg::kPlatformTypeX11EmbedWindowID;
+
 bool standardErrorIsTerminal()
 {
     return isatty (STDERR_FILENO) != 0;

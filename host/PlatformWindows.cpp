@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "Vst3Host.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -73,6 +74,8 @@ void exitModule (void* library)
     if (auto* exit = reinterpret_cast<bool (*)()> (findSymbol (library, "ExitDll")))
         exit();
 }
+
+const char* const viewPlatformType = Steinberg::kPlatformTypeHWND;
 
 bool standardErrorIsTerminal()
 {

@@ -1,4 +1,7 @@
 #include "HostFixture.h"
+#include "Platform.h"
+
+#include <cstring>
 
 namespace morvelt::test
 {
@@ -45,6 +48,25 @@ TEST (HostContract, AnswersTheProcessingQuestions)
     sb::FUnknownPtr<vst::IProcessContextRequirements> requirements (&processor);
     ASSERT_TRUE (requirements);
     EXPECT_EQ (requirements->getProcessContextRequirements(), 0x7FFu);
+}
+
+// The editor view goes into the window a host on this platform has: "HWND" on Windows,
+// "X11EmbedWindowID" on Linux; no other kind.
+TEST (HostContract, OffersItsEditorForThisPlatformsWindows)
+{
+    const Instance instance (bundle());
+    ComPtr<sb::IPlugView> view (instance.controller().createView (vst::ViewType::kEditor), false);
+    ASSERT_NE (view, nullptr);
+
+    EXPECT_EQ (view->isPlatformTypeSupported (platform::viewPlatformType), sb::kResultTrue);
+    for (const auto* other :
+         { sb::kPlatformTypeHWND, sb::kPlatformTypeX11EmbedWindowID, sb::kPlatformTypeNSView, sb::kPlatformTypeHIView })
+    {
+        if (std::strcmp (other, platform::viewPlatformType) != 0)
+        {
+            EXPECT_NE (view->isPlatformTypeSupported (other), sb::kResultTrue) << other;
+        }
+    }
 }
 
 TEST (HostContract, MapsNoMidiControllers)
