@@ -39,6 +39,7 @@ for package in "${packages[@]}"; do
     [ -n "$version" ] || { echo "apt-cache finds no source package $package" >&2; exit 1; }
     wanted+="$package $version"$'\n'
 done
+wanted="${wanted%$'\n'}"
 
 if [ -f "$prefix/built-from" ] && [ "$(cat "$prefix/built-from")" = "$wanted" ]; then
     exit 0
