@@ -1,8 +1,8 @@
 # Corrections we carry for faults of the framework version we build on (JUCE 7.0.5 as
 # Debian ships it in juce-modules-source). Every patch in cmake/patches applies to a copy
-# of the framework's VST3 client sources made in the build tree at configure time; the
-# plug-in's VST3 target compiles that copy instead of the installed one. Nothing of the
-# framework is kept in this repository.
+# of the framework's VST3 or LV2 client sources made in the build tree at configure time;
+# the plug-in's format targets compile that copy instead of the installed one. Nothing of
+# the framework is kept in this repository.
 #
 #   vst3-state-trailer-bounds.patch
 #       A stored state that ends with the "JUCEPrivateData" marker but whose trailer size
@@ -19,6 +19,30 @@
 #       reserve gigabytes, deep nesting exhausts the stack, and text that is not UTF-8 leads
 #       it past the end. The client now walks the tree's bytes first, as the reader would,
 #       and takes a tree that would do any of that as one that does not parse.
+#   lv2-choice-scale-points.patch
+#       The Turtle gave a choice parameter's named choices the values 0 to 1, while the
+#       property (and its lv2:minimum and lv2:maximum) runs over the parameter's own range, 0
+#       to 4 for a curve: a host offering "Tube Screamer" sent 1, which selected "Germanium".
+#       Each choice now carries its value in the parameter's own range.
+#   lv2-answer-patch-get.patch
+#       The client ignored a host's patch:Get, so a host that learns the values that way
+#       (Ardour, after inserting the plug-in and after reopening a session) showed 0 for
+#       every parameter while the plug-in sounded as set. It now answers with a patch:Set
+#       for every parameter asked for, from the audio thread, without allocating.
+#   lv2-empty-author-links.patch
+#       With the vendor's web site and e-mail left empty, the Turtle held empty links, which
+#       resolve to the address of the Turtle file itself. Empty links are now left out.
+#   lv2-turtle-schema.patch
+#       Statements that the LV2 schemas reject: the plug-in used doap properties without
+#       being a doap:Project, the UI listed ui:noUserResize as extension data and
+#       opts:interface as a feature, and the presets stored a key declared nowhere. The
+#       client's lv2:portProperty lv2:enumeration on its choice parameters is left: the
+#       schema allows it on ports only, but Ardour reads it to offer the choices by name.
+#   lv2-state-string-bounds.patch
+#       The client stores the processor's state as text that begins with its size in bytes,
+#       and decoded it with a reader that takes that size on trust: a corrupt session made it
+#       reserve gigabytes, or, with a negative size, write through a null pointer and crash
+#       the host. Text whose digits cannot hold the size it declares is now refused.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
@@ -26,12 +50,19 @@
 set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-state-trailer-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-extra-host-channels.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-private-tree-bounds.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-private-tree-bounds.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-choice-scale-points.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-answer-patch-get.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch")
 
 set(MORVELT_PATCHED_JUCE_FILES
     juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
-    juce_audio_processors/format_types/juce_VST3Common.h)
+    juce_audio_processors/format_types/juce_VST3Common.h
+    juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+    juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
 
 function(_morvelt_prepare_patched_juce out_dir)
     find_program(PATCH_PROGRAM patch REQUIRED)
@@ -66,22 +97,22 @@ function(_morvelt_prepare_patched_juce out_dir)
     endforeach()
 endfunction()
 
-# Compiles the patched VST3 client into the given plug-in format target.
-function(morvelt_apply_juce_patches vst3_target)
-    set(out_dir "${CMAKE_BINARY_DIR}/juce-patched")
-    _morvelt_prepare_patched_juce("${out_dir}")
+set(MORVELT_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
+_morvelt_prepare_patched_juce("${MORVELT_PATCHED_JUCE_DIR}")
 
-    set(client juce_audio_plugin_client_VST3)
+# Compiles the patched client of the given format (VST3, LV2) into that format's plug-in target.
+function(morvelt_apply_juce_patches format_target format)
+    set(client juce_audio_plugin_client_${format})
+    set(client_source juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp)
     get_target_property(sources ${client} INTERFACE_SOURCES)
-    set(original "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
-    list(FIND sources "${original}" index)
+    list(FIND sources "${JUCE_MODULES_DIR}/${client_source}" index)
     if(index EQUAL -1)
-        message(FATAL_ERROR "The framework's VST3 client source ${original} is not where the patches expect it.")
+        message(FATAL_ERROR "The framework's ${format} client source ${client_source} is not where the patches expect it.")
     endif()
     list(REMOVE_AT sources ${index})
-    list(APPEND sources "${out_dir}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+    list(APPEND sources "${MORVELT_PATCHED_JUCE_DIR}/${client_source}")
     set_target_properties(${client} PROPERTIES INTERFACE_SOURCES "${sources}")
 
-    # The patched copy of the shared VST3 header must win over the installed one.
-    target_include_directories(${vst3_target} BEFORE PRIVATE "${out_dir}")
+    # Patched copies of the framework's shared headers must win over the installed ones.
+    target_include_directories(${format_target} BEFORE PRIVATE "${MORVELT_PATCHED_JUCE_DIR}")
 endfunction()
