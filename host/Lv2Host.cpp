@@ -103,7 +103,7 @@ UridMap::UridMap()
 
 LV2_URID UridMap::map (const std::string& uri)
 {
-    const auto [it, added] = ids.emplace (uri, (LV2_URID) (uris.size() + 1));
+    const auto [it, added] = ids.try_emplace (uri, (LV2_URID) (uris.size() + 1));
     if (added)
         uris.push_back (uri);
     return it->second;
@@ -136,6 +136,9 @@ Lv2Bundle::Lv2Bundle (const std::string& pathIn) : bundlePath (pathIn)
     }
 
     lilvPlugin = lilv_plugins_get (plugins, lilv_plugins_begin (plugins));
+
+    // The manifest names the files that describe the plug-in; a host reads them before asking.
+    lilv_world_load_resource (world, lilv_plugin_get_uri (lilvPlugin));
     parameterList = readParameters();
 }
 
@@ -291,6 +294,14 @@ void Lv2Instance::queueValue (const std::string& parameterUri, float value)
 void Lv2Instance::queueGet()
 {
     getQueued = true;
+    getProperty = 0;
+}
+
+void Lv2Instance::queueGetOf (const std::string& parameterUri)
+{
+    bundle.parameter (parameterUri);
+    getQueued = true;
+    getProperty = uridMap.map (parameterUri);
 }
 
 void Lv2Instance::setEnabled (bool isEnabled)
@@ -322,6 +333,11 @@ void Lv2Instance::writeQueuedMessages()
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time (&forge, 0);
         lv2_atom_forge_object (&forge, &object, 0, ports->patchGet);
+        if (getProperty != 0)
+        {
+            lv2_atom_forge_key (&forge, ports->patchProperty);
+            lv2_atom_forge_urid (&forge, getProperty);
+        }
         lv2_atom_forge_pop (&forge, &object);
     }
 

@@ -104,8 +104,9 @@ public:
     // A patch:Set with the next run, the value in the parameter's own units.
     void queueValue (const std::string& parameterUri, float value);
 
-    // A patch:Get with the next run: asks the plug-in for every parameter's value.
+    // A patch:Get with the next run: asks the plug-in for every parameter's value, or for one.
     void queueGet();
+    void queueGetOf (const std::string& parameterUri);
 
     // The lv2:enabled port: false is the host's bypass.
     void setEnabled (bool);
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<Ports> ports;
     std::vector<std::pair<LV2_URID, float>> queuedValues;
     bool getQueued = false;
+    LV2_URID getProperty = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Instance)
 };
