@@ -41,8 +41,9 @@
 #   lv2-state-string-bounds.patch
 #       The client stores the processor's state as text that begins with its size in bytes,
 #       and decoded it with a reader that takes that size on trust: a corrupt session made it
-#       reserve gigabytes, or, with a negative size, write through a null pointer and crash
-#       the host. Text whose digits cannot hold the size it declares is now refused.
+#       reserve gigabytes, or, with a negative size, throw std::bad_alloc out of the state
+#       entry point through the host's C code, which ends the host. Text whose digits cannot
+#       hold the size it declares is now refused.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
