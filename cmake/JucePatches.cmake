@@ -33,11 +33,14 @@
 #       With the vendor's web site and e-mail left empty, the Turtle held empty links, which
 #       resolve to the address of the Turtle file itself. Empty links are now left out.
 #   lv2-turtle-schema.patch
-#       Statements that the LV2 schemas reject: the plug-in used doap properties without
-#       being a doap:Project, the UI listed ui:noUserResize as extension data and
-#       opts:interface as a feature, and the presets stored a key declared nowhere. The
-#       client's lv2:portProperty lv2:enumeration on its choice parameters is left: the
-#       schema allows it on ports only, but Ardour reads it to offer the choices by name.
+#       Statements that the LV2 schemas reject: the UI listed ui:noUserResize as extension
+#       data and opts:interface as a feature, and the presets stored a key declared nowhere.
+#       Two kinds are left. The plug-in uses doap properties without being a doap:Project:
+#       declared one, lilv (and so Ardour and lv2info) takes doap:Project for the plug-in's
+#       class and files it under "Project". The choice parameters carry lv2:portProperty
+#       lv2:enumeration, which the schema gives to ports only: it is the one statement that
+#       such a parameter is a list of named choices, and the LV2 vocabulary has none for
+#       parameters.
 #   lv2-state-string-bounds.patch
 #       The client stores the processor's state as text that begins with its size in bytes,
 #       and decoded it with a reader that takes that size on trust: a corrupt session made it

@@ -60,7 +60,7 @@ juce::StringArray bundleTurtleFiles()
 }
 } // namespace
 
-TEST (Lv2Turtle, PassesTheLv2SchemasButForTheChoiceMarksArdourReads)
+TEST (Lv2Turtle, PassesTheLv2SchemasButForWhatHostsNeedAsItIs)
 {
     juce::StringArray command{ MORVELT_SORD_VALIDATE };
     const auto schemas = schemaFiles();
@@ -76,9 +76,15 @@ TEST (Lv2Turtle, PassesTheLv2SchemasButForTheChoiceMarksArdourReads)
             subjects.add (errors[i].fromFirstOccurrenceOf ("error: ", false, false) + " | " + errors[i + 1].trim() +
                           " | " + errors[i + 2].trim());
 
-    // lv2:portProperty lv2:enumeration on a parameter: the schema gives portProperty to ports
-    // only, but it is how a host learns that a parameter is a list of named choices.
+    // Left as the framework writes them: doap properties on a plug-in that is no doap:Project
+    // (declaring it would make hosts file the plug-in under "Project"), and lv2:portProperty
+    // lv2:enumeration on the choice parameters, which the schema gives to ports only but which
+    // is the one statement that a parameter is a list of named choices.
     const juce::StringArray expected{
+        "Subject not in domain <http://usefulinc.com/ns/doap#Project> | " MORVELT_LV2_URI " | "
+        "http://usefulinc.com/ns/doap#maintainer",
+        "Subject not in domain <http://usefulinc.com/ns/doap#Project> | " MORVELT_LV2_URI " | "
+        "http://usefulinc.com/ns/doap#release",
         "Subject not in domain <http://lv2plug.in/ns/lv2core#Port> | " MORVELT_LV2_URI ":type1 | "
         "http://lv2plug.in/ns/lv2core#portProperty",
         "Subject not in domain <http://lv2plug.in/ns/lv2core#Port> | " MORVELT_LV2_URI ":type2 | "
@@ -101,6 +107,7 @@ TEST (Lv2Turtle, Lv2infoListsThePluginItsPortsAndParameters)
                0);
 
     const juce::String output (result.output);
+    // The plug-in's class is the generic one: the framework names no more specific LV2 class.
     for (const auto* expected : { "Name:              Morvelt", "Class:             Plugin",
                                   "Author:            Drossmere", "Class:  http://lv2plug.in/ns/extensions/ui#X11UI",
                                   "Extension Data:    http://lv2plug.in/ns/ext/state#interface" })
