@@ -499,6 +499,18 @@ LV2_State_Status Lv2Instance::restoreState (const std::vector<Lv2StateProperty>&
     return stateInterface().restore (handle(), retrieve, &context, 0, noFeatures);
 }
 
+bool Lv2Instance::restoreStateFile (const std::string& path)
+{
+    auto* state = lilv_state_new_from_file (bundle.lilvWorld(), uridMap.mapFeature(), nullptr, path.c_str());
+
+    if (state == nullptr)
+        return false;
+
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
+    lilv_state_free (state);
+    return true;
+}
+
 std::string defaultLv2BundlePath()
 {
     return MORVELT_DEFAULT_LV2_BUNDLE;

@@ -70,6 +70,7 @@ public:
     std::uint32_t portIndex (const std::string& symbol) const;
 
     const LilvPlugin* plugin() const { return lilvPlugin; }
+    LilvWorld* lilvWorld() const { return world; }
 
 private:
     std::vector<Lv2Parameter> readParameters() const;
@@ -129,6 +130,10 @@ public:
     // The plug-in's own state entry points (the state extension's save and restore).
     std::vector<Lv2StateProperty> saveState();
     LV2_State_Status restoreState (const std::vector<Lv2StateProperty>&);
+
+    // Restores a state that a host saved as a Turtle file (a state.ttl in a session), as lilv
+    // restores it for the host. False when the file holds no state.
+    bool restoreStateFile (const std::string& path);
 
     LV2_Handle handle() const;
     UridMap& urids() { return uridMap; }
