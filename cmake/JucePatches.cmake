@@ -1,8 +1,8 @@
 # Corrections we carry for faults of the framework version we build on (JUCE 7.0.5 as
-# Debian ships it in juce-modules-source). Every patch in cmake/patches applies to a copy
-# of the framework's VST3 or LV2 client sources made in the build tree at configure time;
-# the plug-in's format targets compile that copy instead of the installed one. Nothing of
-# the framework is kept in this repository.
+# Debian ships it in juce-modules-source). At configure time the modules that a patch touches
+# are mirrored into the build tree (the files a patch changes are copied, everything else is
+# linked) and the patches are applied to that mirror; the targets compile the patched sources
+# instead of the installed ones. Nothing of the framework is kept in this repository.
 #
 #   vst3-state-trailer-bounds.patch
 #       A stored state that ends with the "JUCEPrivateData" marker but whose trailer size
@@ -47,6 +47,11 @@
 #       reserve gigabytes, or, with a negative size, throw std::bad_alloc out of the state
 #       entry point through the host's C code, which ends the host. Text whose digits cannot
 #       hold the size it declares is now refused.
+#   audio-readers-report-short-data.patch
+#       The WAV, AIFF and FLAC readers fill samples that a truncated file lacks, or that a
+#       damaged FLAC frame would have held, with silence and report success, so the render
+#       tool would write a file with a silent gap and say nothing. They now report failure.
+#       Only the tools and tests read audio files; the plug-in never does.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
@@ -59,37 +64,90 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-answer-patch-get.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch")
 
 set(MORVELT_PATCHED_JUCE_FILES
     juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     juce_audio_processors/format_types/juce_VST3Common.h
-    juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-    juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+    juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
+    juce_audio_formats/codecs/juce_WavAudioFormat.cpp
+    juce_audio_formats/codecs/juce_AiffAudioFormat.cpp
+    juce_audio_formats/codecs/juce_FlacAudioFormat.cpp)
 
-function(_morvelt_prepare_patched_juce out_dir)
+# The framework sources that targets compile from the mirror, each with its module's target.
+set(MORVELT_PATCHED_JUCE_SOURCES
+    juce_audio_plugin_client_VST3 juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce_audio_plugin_client_LV2 juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+    juce_audio_formats juce_audio_formats/juce_audio_formats.cpp)
+
+set(MORVELT_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
+
+# Mirrors one folder of the installed modules. What no patch touches is linked rather than
+# copied: the framework includes its files by relative path, and Clang tells headers apart by
+# file, so a copied header and the installed one would count as two different headers. The
+# sources that targets compile are copied too, so that a new mirror rebuilds them.
+function(_morvelt_mirror_juce_folder relative copied)
+    file(MAKE_DIRECTORY "${MORVELT_PATCHED_JUCE_DIR}/${relative}")
+    file(GLOB entries RELATIVE "${JUCE_MODULES_DIR}/${relative}" "${JUCE_MODULES_DIR}/${relative}/*")
+
+    foreach(entry IN LISTS entries)
+        set(path "${relative}/${entry}")
+        set(copied_below "${copied}")
+        list(FILTER copied_below INCLUDE REGEX "^${path}/")
+
+        if(path IN_LIST copied)
+            file(COPY_FILE "${JUCE_MODULES_DIR}/${path}" "${MORVELT_PATCHED_JUCE_DIR}/${path}")
+        elseif(copied_below)
+            _morvelt_mirror_juce_folder("${path}" "${copied}")
+        else()
+            file(CREATE_LINK "${JUCE_MODULES_DIR}/${path}" "${MORVELT_PATCHED_JUCE_DIR}/${path}" SYMBOLIC)
+        endif()
+    endforeach()
+endfunction()
+
+# Builds the mirror again only when a patch or the framework changed, so that configuring
+# again does not rebuild the framework's sources.
+function(_morvelt_prepare_patched_juce)
     find_program(PATCH_PROGRAM patch REQUIRED)
-    file(REMOVE_RECURSE "${out_dir}")
 
-    foreach(relative IN LISTS MORVELT_PATCHED_JUCE_FILES)
-        get_filename_component(dir "${out_dir}/${relative}" DIRECTORY)
-        file(COPY "${JUCE_MODULES_DIR}/${relative}" DESTINATION "${dir}")
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${relative}")
+    set(copied "${MORVELT_PATCHED_JUCE_SOURCES}")
+    list(FILTER copied INCLUDE REGEX "/")
+    list(APPEND copied ${MORVELT_PATCHED_JUCE_FILES})
+    list(REMOVE_DUPLICATES copied)
+
+    set(fingerprint "${JUCE_MODULES_DIR}")
+    foreach(input IN LISTS MORVELT_JUCE_PATCHES copied)
+        if(NOT IS_ABSOLUTE "${input}")
+            set(input "${JUCE_MODULES_DIR}/${input}")
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${input}")
+        file(SHA256 "${input}" hash)
+        string(APPEND fingerprint ";${input}=${hash}")
     endforeach()
 
-    # The client includes its helpers by relative path from its own folder. A link rather than
-    # a copy: Clang tells headers apart by file, and would see a copied header and the installed
-    # one as two different headers.
-    file(CREATE_LINK "${JUCE_MODULES_DIR}/juce_audio_plugin_client/utility"
-         "${out_dir}/juce_audio_plugin_client/utility" SYMBOLIC)
+    set(stamp "${MORVELT_PATCHED_JUCE_DIR}/fingerprint.txt")
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" previous)
+        if(previous STREQUAL fingerprint)
+            return()
+        endif()
+    endif()
+
+    file(REMOVE_RECURSE "${MORVELT_PATCHED_JUCE_DIR}")
+    set(modules "${copied}")
+    list(TRANSFORM modules REPLACE "/.*" "")
+    list(REMOVE_DUPLICATES modules)
+    foreach(module IN LISTS modules)
+        _morvelt_mirror_juce_folder("${module}" "${copied}")
+    endforeach()
 
     foreach(patch_file IN LISTS MORVELT_JUCE_PATCHES)
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
         execute_process(
             COMMAND "${PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch
                     --input "${patch_file}"
-            WORKING_DIRECTORY "${out_dir}"
+            WORKING_DIRECTORY "${MORVELT_PATCHED_JUCE_DIR}"
             RESULT_VARIABLE result
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
@@ -99,24 +157,38 @@ function(_morvelt_prepare_patched_juce out_dir)
                 "Check whether this framework version fixed the fault; then drop or refresh the patch.")
         endif()
     endforeach()
+
+    file(WRITE "${stamp}" "${fingerprint}")
 endfunction()
 
-set(MORVELT_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
-_morvelt_prepare_patched_juce("${MORVELT_PATCHED_JUCE_DIR}")
-
-# Compiles the patched client of the given format (VST3, LV2) into that format's plug-in target.
-function(morvelt_apply_juce_patches format_target format)
-    set(client juce_audio_plugin_client_${format})
-    set(client_source juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp)
-    get_target_property(sources ${client} INTERFACE_SOURCES)
-    list(FIND sources "${JUCE_MODULES_DIR}/${client_source}" index)
+# Every target that links the given framework module compiles the mirrored source instead.
+function(_morvelt_use_patched_source module_target relative)
+    get_target_property(sources ${module_target} INTERFACE_SOURCES)
+    set(original "${JUCE_MODULES_DIR}/${relative}")
+    list(FIND sources "${original}" index)
     if(index EQUAL -1)
-        message(FATAL_ERROR "The framework's ${format} client source ${client_source} is not where the patches expect it.")
+        message(FATAL_ERROR "The framework source ${original} is not where the patches expect it.")
     endif()
     list(REMOVE_AT sources ${index})
-    list(APPEND sources "${MORVELT_PATCHED_JUCE_DIR}/${client_source}")
-    set_target_properties(${client} PROPERTIES INTERFACE_SOURCES "${sources}")
+    list(APPEND sources "${MORVELT_PATCHED_JUCE_DIR}/${relative}")
+    set_target_properties(${module_target} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# Compiles the patched framework sources: the format clients into the given plug-in format
+# targets, the audio file readers into every target that reads audio files.
+function(morvelt_apply_juce_patches)
+    _morvelt_prepare_patched_juce()
+
+    set(pairs "${MORVELT_PATCHED_JUCE_SOURCES}")
+    while(pairs)
+        list(POP_FRONT pairs module_target relative)
+        if(TARGET ${module_target})
+            _morvelt_use_patched_source(${module_target} "${relative}")
+        endif()
+    endwhile()
 
     # Patched copies of the framework's shared headers must win over the installed ones.
-    target_include_directories(${format_target} BEFORE PRIVATE "${MORVELT_PATCHED_JUCE_DIR}")
+    foreach(format_target IN LISTS ARGN)
+        target_include_directories(${format_target} BEFORE PRIVATE "${MORVELT_PATCHED_JUCE_DIR}")
+    endforeach()
 endfunction()

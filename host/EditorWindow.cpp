@@ -6,8 +6,6 @@
 
 namespace morvelt::host
 {
-namespace
-{
 std::unique_ptr<juce::AudioPluginInstance> loadThroughTheFramework (const std::string& bundlePath)
 {
     juce::VST3PluginFormat format;
@@ -25,8 +23,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadThroughTheFramework (const std::s
 
     return instance;
 }
-
-} // namespace
 
 void createWindowManagerAtoms()
 {
@@ -74,28 +70,33 @@ juce::Image grabScreenArea (juce::Rectangle<int> area)
 }
 } // namespace
 
-juce::Image captureEditorWindow (const std::string& bundlePath, int settleMilliseconds)
+EditorWindow::EditorWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
 {
-    auto instance = loadThroughTheFramework (bundlePath);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-
     if (editor == nullptr)
         throw HostError ("the plug-in offers no editor view");
 
-    juce::DocumentWindow window ("Morvelt", juce::Colours::black, 0, true);
     window.setUsingNativeTitleBar (false);
     window.setContentNonOwned (editor.get(), true);
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
     window.toFront (false);
+}
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMilliseconds);
-
-    const auto area = editor->getScreenBounds();
-    auto image = grabScreenArea (area);
-
+EditorWindow::~EditorWindow()
+{
     window.clearContentComponent();
-    editor.reset();
+}
+
+juce::Image captureEditorWindow (const std::string& bundlePath, int settleMilliseconds)
+{
+    const auto instance = loadThroughTheFramework (bundlePath);
+    auto image = [&]
+    {
+        const EditorWindow window (*instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMilliseconds);
+        return grabScreenArea (window.viewOnScreen());
+    }();
+
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     return image;
 }

@@ -12,7 +12,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     lv2-dev liblilv-dev sordi lilv-utils
     clang libclang-rt-14-dev
-    fonts-dejavu-core xvfb xauth x11-utils imagemagick
+    fonts-dejavu-core xvfb xauth x11-utils imagemagick time
     "$@"
 )
 

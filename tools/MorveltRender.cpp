@@ -31,12 +31,17 @@ struct Options
     int blockSize = 512;
 };
 
+// The plug-in's parameter IDs, in the order a host lists them.
+const char* const parameterIds[]{ "freq1", "q1",    "type1",  "drive1", "mix1",      "freq2",
+                                  "q2",    "type2", "drive2", "mix2",   "outputGain" };
+
 const char* const usage =
     R"(Usage: morvelt-render [IN] [-o OUT] [--set ID=VALUE]... [options]
 
 Processes IN (WAV, AIFF or FLAC, mono or stereo) with the Morvelt VST3 plug-in and writes
-OUT as WAV at the input's rate and channel count. Without IN it renders a built-in demo
-phrase and writes both the dry and the processed file.
+OUT as WAV at the input's rate and channel count, block by block, so files of any length
+render in little memory. Without IN it renders a built-in demo phrase and writes both the
+dry and the processed file.
 
   -o, --output FILE    where to write (default: IN with "-morvelt" added, or morvelt-demo.wav)
   --set ID=VALUE       set a parameter by its ID (freq1, q1, type1, drive1, mix1, freq2, q2,
@@ -46,10 +51,13 @@ phrase and writes both the dry and the processed file.
   --save-state FILE    write the plug-in state after processing
   --bypass             process with the plug-in's bypass on
   --block N            host block size in samples (default 512)
-  --float              write 32-bit float samples instead of 24-bit integers
+  --float              write 32-bit float samples instead of 24-bit integers; they never clip
   --plugin PATH        the .vst3 bundle to load (default: the one built with this tool)
   --list               print every parameter with its range, default and current value
   -h, --help           print this help
+
+A 24-bit file cannot hold samples beyond full scale: they are written at full scale, and the
+tool says how many clipped.
 )";
 
 //==============================================================================
@@ -134,9 +142,10 @@ public:
                 return info;
 
         std::string valid;
-        for (const auto& info : infos)
-            if (info.id != bypassId)
-                valid += "\n  " + toUtf8 (info.title);
+        for (const auto* id : parameterIds)
+            for (const auto& info : infos)
+                if (info.id == hostIdOf (id))
+                    valid += "\n  " + std::string (id) + " (" + toUtf8 (info.title) + ")";
 
         throw UsageError ("unknown parameter \"" + key + "\"; the parameters are:" + valid);
     }
@@ -210,35 +219,92 @@ private:
 };
 
 //==============================================================================
-juce::AudioBuffer<float> readAudio (const std::string& path, double& sampleRate)
+// Where the audio comes from: a file, read block by block, or the demo phrase held in memory.
+class AudioInput
 {
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    if (!file.existsAsFile())
-        throw std::runtime_error ("cannot read " + path + ": no such file");
+public:
+    virtual ~AudioInput() = default;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    virtual int numChannels() const = 0;
+    virtual double sampleRate() const = 0;
+    virtual std::int64_t length() const = 0;
 
-    if (reader == nullptr)
-        throw std::runtime_error ("cannot read " + path + ": not a WAV, AIFF or FLAC file");
+    // Fills the first numSamples samples of every channel of the block from the given position.
+    virtual void read (juce::AudioBuffer<float>& block, std::int64_t position, int numSamples) = 0;
+};
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw std::runtime_error (path + " has " + std::to_string (reader->numChannels) +
-                                  " channels; Morvelt processes mono or stereo");
-
-    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    sampleRate = reader->sampleRate;
-    return audio;
-}
-
-// Writes through a temporary file beside the target, so no partial file is ever left.
-void writeAudio (const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, bool asFloat)
+class FileInput final : public AudioInput
 {
-    const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    const juce::TemporaryFile temporary (target);
+public:
+    explicit FileInput (const std::string& pathIn) : path (pathIn)
+    {
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        if (!file.existsAsFile())
+            throw std::runtime_error ("cannot read " + path + ": no such file");
 
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        reader.reset (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            throw std::runtime_error ("cannot read " + path + ": not a WAV, AIFF or FLAC file");
+
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            throw std::runtime_error (path + " has " + std::to_string (reader->numChannels) +
+                                      " channels; Morvelt processes mono or stereo");
+    }
+
+    int numChannels() const override { return (int)reader->numChannels; }
+    double sampleRate() const override { return reader->sampleRate; }
+    std::int64_t length() const override { return reader->lengthInSamples; }
+
+    void read (juce::AudioBuffer<float>& block, std::int64_t position, int numSamples) override
+    {
+        if (!reader->read (&block, 0, numSamples, position, true, true))
+            throw std::runtime_error ("cannot read " + path + ": the file ends early or is damaged (near " +
+                                      secondsOf (position) + " s of " + secondsOf (length()) + " s)");
+    }
+
+private:
+    std::string secondsOf (std::int64_t samples) const
+    {
+        return juce::String ((double)samples / reader->sampleRate, 1).toStdString();
+    }
+
+    std::string path;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+};
+
+class MemoryInput final : public AudioInput
+{
+public:
+    MemoryInput (juce::AudioBuffer<float> audioIn, double sampleRateIn)
+        : audio (std::move (audioIn)), rate (sampleRateIn)
+    {
+    }
+
+    int numChannels() const override { return audio.getNumChannels(); }
+    double sampleRate() const override { return rate; }
+    std::int64_t length() const override { return audio.getNumSamples(); }
+
+    void read (juce::AudioBuffer<float>& block, std::int64_t position, int numSamples) override
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            block.copyFrom (c, 0, audio, c, (int)position, numSamples);
+    }
+
+private:
+    juce::AudioBuffer<float> audio;
+    double rate;
+};
+
+// A WAV file written block by block into a temporary file beside the target, which replaces
+// the target only once everything is written: a failure never leaves a partial file.
+class WavOutput
+{
+public:
+    WavOutput (const std::string& pathIn, double sampleRate, int numChannels, bool asFloat)
+        : path (pathIn), target (juce::File::getCurrentWorkingDirectory().getChildFile (path)), temporary (target)
     {
         auto stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
@@ -247,19 +313,34 @@ void writeAudio (const std::string& path, const juce::AudioBuffer<float>& audio,
                                       " is not a writable folder");
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
+        writer.reset (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int)numChannels, asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)
             throw std::runtime_error ("cannot write " + path + " in this format");
         stream.release();
-
-        if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw std::runtime_error ("cannot write " + path + ": writing failed");
     }
 
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw std::runtime_error ("cannot write " + path);
-}
+    void write (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        if (!writer->writeFromAudioSampleBuffer (block, 0, numSamples))
+            throw std::runtime_error ("cannot write " + path + ": writing failed (is the disk full?)");
+    }
+
+    void commit()
+    {
+        writer.reset();
+        if (!temporary.overwriteTargetFileWithTemporary())
+            throw std::runtime_error ("cannot write " + path);
+    }
+
+    juce::String fullPath() const { return target.getFullPathName(); }
+
+private:
+    std::string path;
+    juce::File target;
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+};
 
 Bytes readBytes (const std::string& path)
 {
@@ -334,16 +415,21 @@ struct Levels
     double sumOfSquares = 0.0;
     std::int64_t count = 0;
 
-    void add (const juce::AudioBuffer<float>& audio)
+    // Samples beyond full scale: a fixed-point file can only hold them at full scale.
+    std::int64_t beyondFullScale = 0;
+
+    void add (const juce::AudioBuffer<float>& audio, int numSamples)
     {
         for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int i = 0; i < numSamples; ++i)
             {
                 const auto s = audio.getSample (c, i);
-                peak = std::max (peak, std::fabs (s));
+                const auto magnitude = std::fabs (s);
+                peak = std::max (peak, magnitude);
                 sumOfSquares += (double)s * s;
+                beyondFullScale += magnitude > 1.0f ? 1 : 0;
             }
-        count += (std::int64_t)audio.getNumChannels() * audio.getNumSamples();
+        count += (std::int64_t)audio.getNumChannels() * numSamples;
     }
 
     static std::string decibels (double linear)
@@ -383,30 +469,58 @@ private:
     bool shown;
 };
 
-void render (Instance& instance, juce::AudioBuffer<float>& audio, double sampleRate, int blockSize)
+// How many samples are read and written at a time; the host block size only decides how
+// many the plug-in sees per call.
+constexpr int samplesPerRead = 16384;
+
+// Streams the input through the plug-in into the output, so memory stays the same whatever
+// the input's length.
+void render (Instance& instance, AudioInput& input, WavOutput& output, int blockSize, Levels& in, Levels& out)
 {
-    instance.start (sampleRate, blockSize, audio.getNumChannels());
-    juce::AudioBuffer<float> dry (audio.getNumChannels(), blockSize);
-    Progress progress (audio.getNumSamples(), sampleRate);
+    const auto channels = input.numChannels();
+    const auto chunk = blockSize * std::max (1, samplesPerRead / blockSize);
+    juce::AudioBuffer<float> dry (channels, chunk), wet (channels, chunk);
+    std::vector<const float*> inputs ((size_t)channels);
+    std::vector<float*> outputs ((size_t)channels);
+    Progress progress (input.length(), input.sampleRate());
 
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    instance.start (input.sampleRate(), blockSize, channels);
+
+    for (std::int64_t position = 0; position < input.length(); position += chunk)
     {
-        const auto length = std::min (blockSize, audio.getNumSamples() - start);
-        std::vector<const float*> inputs;
-        std::vector<float*> outputs;
+        const auto length = (int)std::min<std::int64_t> (chunk, input.length() - position);
+        input.read (dry, position, length);
+        in.add (dry, length);
 
-        for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int start = 0; start < length; start += blockSize)
         {
-            dry.copyFrom (c, 0, audio, c, start, length);
-            inputs.push_back (dry.getReadPointer (c));
-            outputs.push_back (audio.getWritePointer (c, start));
+            for (int c = 0; c < channels; ++c)
+            {
+                inputs[(size_t)c] = dry.getReadPointer (c, start);
+                outputs[(size_t)c] = wet.getWritePointer (c, start);
+            }
+
+            instance.process (inputs, outputs, std::min (blockSize, length - start));
         }
 
-        instance.process (inputs, outputs, length);
-        progress.update (start + length);
+        out.add (wet, length);
+        output.write (wet, length);
+        progress.update (position + length);
     }
 
     instance.stop();
+}
+
+void warnAboutClipping (const std::string& path, const Levels& out)
+{
+    if (out.beyondFullScale == 0)
+        return;
+
+    // Rounded up to the output gain's step of 0.1 dB, so that the advice is enough.
+    const auto overBy = juce::String (std::ceil (200.0 * std::log10 (out.peak)) / 10.0, 1).toStdString();
+    std::cerr << "morvelt-render: warning: " << out.beyondFullScale << " samples of " << path
+              << " clipped at full scale (peak +" << Levels::decibels (out.peak)
+              << " dBFS); use --float to keep the true values, or lower outputGain by " << overBy << " dB or more\n";
 }
 
 std::string defaultOutputFor (const std::string& input)
@@ -443,38 +557,46 @@ int run (const Options& options)
         return 0;
     }
 
-    double sampleRate = demoSampleRate;
-    auto audio = isDemo ? synthesiseDemo() : readAudio (options.input, sampleRate);
     const auto output = !options.output.empty() ? options.output
                         : isDemo                ? std::string ("morvelt-demo.wav")
                                                 : defaultOutputFor (options.input);
 
+    std::unique_ptr<AudioInput> input;
+
     if (isDemo)
     {
+        auto demo = synthesiseDemo();
         const auto dryPath = juce::File::getCurrentWorkingDirectory()
                                  .getChildFile (output)
                                  .getSiblingFile (juce::File (output).getFileNameWithoutExtension() + "-dry.wav")
                                  .getFullPathName()
                                  .toStdString();
-        writeAudio (dryPath, audio, sampleRate, options.floatOutput);
+        WavOutput dry (dryPath, demoSampleRate, demo.getNumChannels(), options.floatOutput);
+        dry.write (demo, demo.getNumSamples());
+        dry.commit();
         std::cout << "dry demo:       " << dryPath << "\n";
+        input = std::make_unique<MemoryInput> (std::move (demo), demoSampleRate);
+    }
+    else
+    {
+        input = std::make_unique<FileInput> (options.input);
     }
 
     Levels in, out;
-    in.add (audio);
+    WavOutput wet (output, input->sampleRate(), input->numChannels(), options.floatOutput);
     const auto started = std::chrono::steady_clock::now();
-    render (instance, audio, sampleRate, options.blockSize);
+    render (instance, *input, wet, options.blockSize, in, out);
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    out.add (audio);
+    wet.commit();
 
-    writeAudio (output, audio, sampleRate, options.floatOutput);
+    if (!options.floatOutput)
+        warnAboutClipping (output, out);
 
     if (!options.saveStatePath.empty())
         writeBytes (options.saveStatePath, instance.getState());
 
-    const auto duration = audio.getNumSamples() / sampleRate;
-    std::cout << (isDemo ? "processed demo: " : "written: ")
-              << juce::File::getCurrentWorkingDirectory().getChildFile (output).getFullPathName() << "\n"
+    const auto duration = (double)input->length() / input->sampleRate();
+    std::cout << (isDemo ? "processed demo: " : "written: ") << wet.fullPath() << "\n"
               << juce::String (duration, 2) << " s; in " << in.describe() << "; out " << out.describe() << "; "
               << std::lround (seconds > 0.0 ? duration / seconds : 0.0) << "x realtime\n";
     return 0;

@@ -1,67 +1,7 @@
-#include "../host/HostFixture.h"
-#include "../host/WavFile.h"
+#include "RenderTool.h"
 
 namespace morvelt::test
 {
-namespace
-{
-struct RunResult
-{
-    int exitCode;
-    std::string output;
-};
-
-RunResult runTool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{ MORVELT_RENDER_TOOL };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start the tool" };
-
-    const auto output = process.readAllProcessOutput().toStdString();
-    process.waitForProcessToFinish (60000);
-    return { (int)process.getExitCode(), output };
-}
-
-void writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, int bits = 32)
-{
-    juce::AudioBuffer<float> audio ((int)channels.size(), (int)channels.front().size());
-    for (size_t c = 0; c < channels.size(); ++c)
-        audio.copyFrom ((int)c, 0, channels[c].data(), (int)channels[c].size());
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned)channels.size(), bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-const std::pair<const char*, const char*> setting[]{
-    { "freq1", "820" },  { "type1", "Tube" }, { "drive1", "11" },  { "mix1", "0.6" },
-    { "freq2", "3900" }, { "q2", "4" },       { "type2", "Fuzz" }, { "outputGain", "-3" },
-};
-
-juce::StringArray settingArguments()
-{
-    juce::StringArray arguments;
-    for (const auto& [id, value] : setting)
-        arguments.addArray ({ "--set", juce::String (id) + "=" + value });
-    return arguments;
-}
-
-struct RenderToolTest : ::testing::Test
-{
-    juce::TemporaryFile folderName;
-    juce::File folder = folderName.getFile();
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-};
-} // namespace
-
 TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
 {
     for (const auto channels : { 1, 2 })
@@ -191,6 +131,34 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
     const auto text = folder.getChildFile ("text.wav");
     text.replaceWithText ("not audio");
 
+    // Whole files cut short, as an interrupted copy leaves them, and a FLAC file whose middle
+    // was overwritten: their headers promise more audio than they hold.
+    const std::vector<std::vector<float>> longer{ noise (96000, 16), noise (96000, 17) };
+    const auto wholeWav = folder.getChildFile ("whole.wav");
+    writeWav (wholeWav, longer, 48000.0, 24);
+    const auto wholeFlac = folder.getChildFile ("whole.flac");
+    juce::FlacAudioFormat flac;
+    writeAudioFile (flac, wholeFlac, longer, 48000.0, 24);
+
+    const auto damagedCopy = [this] (const juce::File& whole, const char* name, auto damage)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (whole.loadFileAsData (bytes));
+        damage (bytes);
+        const auto copy = folder.getChildFile (name);
+        EXPECT_TRUE (copy.replaceWithData (bytes.getData(), bytes.getSize()));
+        return copy;
+    };
+    const auto cutInHalf = [] (juce::MemoryBlock& bytes) { bytes.setSize (bytes.getSize() / 2); };
+    const auto truncatedWav = damagedCopy (wholeWav, "truncated.wav", cutInHalf);
+    const auto truncatedFlac = damagedCopy (wholeFlac, "truncated.flac", cutInHalf);
+    const auto damagedFlac = damagedCopy (wholeFlac, "damaged.flac",
+                                          [] (juce::MemoryBlock& bytes)
+                                          {
+                                              auto* middle = static_cast<char*> (bytes.getData()) + bytes.getSize() / 2;
+                                              std::fill_n (middle, 256, '\x5a');
+                                          });
+
     struct Case
     {
         const char* name;
@@ -206,7 +174,10 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         { "not audio", { text.getFullPathName(), "-o", out }, "not a WAV, AIFF or FLAC file", 1 },
         { "three channels", { surround.getFullPathName(), "-o", out }, "has 3 channels", 1 },
         { "unknown parameter", { goodPath, "-o", out, "--set", "warmth=3" }, "unknown parameter \"warmth\"", 2 },
-        { "valid ones listed", { goodPath, "-o", out, "--set", "warmth=3" }, "Out Gain", 2 },
+        { "valid ones listed", { goodPath, "-o", out, "--set", "warmth=3" }, "\n  outputGain (Out Gain)", 2 },
+        { "truncated WAV", { truncatedWav.getFullPathName(), "-o", out }, "ends early or is damaged", 1 },
+        { "truncated FLAC", { truncatedFlac.getFullPathName(), "-o", out }, "ends early or is damaged", 1 },
+        { "FLAC damaged halfway", { damagedFlac.getFullPathName(), "-o", out }, "ends early or is damaged", 1 },
         { "not a number", { goodPath, "-o", out, "--set", "drive1=loud" }, "\"loud\" is not a number", 2 },
         { "not a curve", { goodPath, "-o", out, "--set", "type1=Diode" }, "\"Diode\" is not a choice", 2 },
         { "bad setting", { goodPath, "-o", out, "--set", "drive1" }, "--set takes ID=VALUE", 2 },
@@ -223,6 +194,60 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         EXPECT_NE (result.output.find (c.message), std::string::npos) << c.name << ": " << result.output;
         EXPECT_FALSE (juce::File (out).exists()) << c.name;
         EXPECT_FALSE (juce::File ("/nonexistent-folder").exists());
+    }
+}
+
+// A fixed-point file holds nothing beyond full scale. The tool writes such samples at full scale
+// and says how many there were; a float file keeps them as they are. With both mixes at 0 and the
+// output at 0 dB the plug-in hands every sample through unchanged, so the input decides.
+TEST_F (RenderToolTest, WarnsExactlyWhenAFixedPointOutputClips)
+{
+    constexpr auto largest24Bit = 8388607.0f / 8388608.0f;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> samples;
+        bool asFloat;
+        const char* warning;
+    };
+    const Case cases[]{
+        { "under full scale", { 0.5f, -0.5f, 0.25f, 0.0f }, false, nullptr },
+        { "at full scale", { 1.0f, -1.0f, 0.5f, -0.25f }, false, nullptr },
+        { "over full scale", { 1.5f, -2.0f, 0.5f, 1.0000001f }, false, "warning: 3 samples of" },
+        { "over full scale as float", { 1.5f, -2.0f, 0.5f, 1.0000001f }, true, nullptr },
+    };
+
+    const auto in = folder.getChildFile ("in.wav");
+    const auto out = folder.getChildFile ("out.wav");
+
+    for (const auto& c : cases)
+    {
+        writeWav (in, { c.samples }, 48000.0);
+        juce::StringArray arguments{
+            in.getFullPathName(), "-o", out.getFullPathName(), "--set", "mix1=0", "--set", "mix2=0"
+        };
+        if (c.asFloat)
+            arguments.add ("--float");
+
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+
+        const auto warned = result.output.find ("clipped at full scale") != std::string::npos;
+        EXPECT_EQ (warned, c.warning != nullptr) << c.name << ": " << result.output;
+        if (c.warning != nullptr)
+        {
+            EXPECT_NE (result.output.find (c.warning), std::string::npos) << c.name << ": " << result.output;
+            EXPECT_NE (result.output.find ("(peak +6.0 dBFS)"), std::string::npos) << result.output;
+            EXPECT_NE (result.output.find ("lower outputGain by 6.1 dB"), std::string::npos) << result.output;
+        }
+
+        auto expected = c.samples;
+        if (!c.asFloat)
+            for (auto& sample : expected)
+                sample = juce::jlimit (-1.0f, largest24Bit, sample);
+
+        EXPECT_EQ (readWav (out), std::vector<std::vector<float>>{ expected }) << c.name;
     }
 }
 } // namespace morvelt::test
