@@ -62,7 +62,7 @@ public:
     std::string uri() const;
     std::string name() const;
 
-    // The parameters the plug-in declares writable, in the order the Turtle lists them.
+    // The parameters the plug-in declares writable. Turtle keeps no order among them.
     const std::vector<Lv2Parameter>& parameters() const { return parameterList; }
     const Lv2Parameter& parameter (const std::string& uri) const;
 

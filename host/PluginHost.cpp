@@ -43,10 +43,11 @@ Format formatNamed (const std::string& name)
 Format formatOfBundle (const std::string& bundlePath)
 {
     const auto folder = juce::String (bundlePath).trimCharactersAtEnd ("/").toStdString();
-    const auto extension = std::filesystem::path (folder).extension().string();
+    const auto extension = juce::String (std::filesystem::path (folder).extension().string());
 
-    if (extension.size() > 1)
-        return formatNamed (extension.substr (1));
+    for (const auto format : { Format::vst3, Format::lv2 })
+        if (extension.equalsIgnoreCase ("." + juce::String (nameOf (format))))
+            return format;
 
     throw HostError (bundlePath + " is neither a .vst3 nor a .lv2 bundle");
 }
