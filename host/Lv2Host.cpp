@@ -103,7 +103,7 @@ UridMap::UridMap()
 
 LV2_URID UridMap::map (const std::string& uri)
 {
-    const auto [it, added] = ids.try_emplace (uri, (LV2_URID) (uris.size() + 1));
+    const auto [it, added] = ids.try_emplace (uri, (LV2_URID)(uris.size() + 1));
     if (added)
         uris.push_back (uri);
     return it->second;
@@ -206,23 +206,14 @@ struct Lv2Instance::Ports
     Ports (const Lv2Bundle& bundle, UridMap& urids, int maxBlock)
         : audioIn{ bundle.portIndex ("audio_in_1"), bundle.portIndex ("audio_in_2") },
           audioOut{ bundle.portIndex ("audio_out_1"), bundle.portIndex ("audio_out_2") },
-          atomIn (bundle.portIndex ("in")),
-          atomOut (bundle.portIndex ("out")),
-          latency (bundle.portIndex ("latency")),
-          freeWheeling (bundle.portIndex ("freeWheeling")),
-          enabled (bundle.portIndex ("enabled")),
-          silence ((size_t) maxBlock, 0.0f),
-          scratch ((size_t) maxBlock, 0.0f),
-          input (sequenceBytes / sizeof (std::uint64_t)),
-          output (sequenceBytes / sizeof (std::uint64_t)),
-          atomChunk (urids.map (LV2_ATOM__Chunk)),
-          atomFloat (urids.map (LV2_ATOM__Float)),
-          atomObject (urids.map (LV2_ATOM__Object)),
-          atomUrid (urids.map (LV2_ATOM__URID)),
-          patchGet (urids.map (LV2_PATCH__Get)),
-          patchSet (urids.map (LV2_PATCH__Set)),
-          patchProperty (urids.map (LV2_PATCH__property)),
-          patchValue (urids.map (LV2_PATCH__value))
+          atomIn (bundle.portIndex ("in")), atomOut (bundle.portIndex ("out")), latency (bundle.portIndex ("latency")),
+          freeWheeling (bundle.portIndex ("freeWheeling")), enabled (bundle.portIndex ("enabled")),
+          silence ((size_t)maxBlock, 0.0f), scratch ((size_t)maxBlock, 0.0f),
+          input (sequenceBytes / sizeof (std::uint64_t)), output (sequenceBytes / sizeof (std::uint64_t)),
+          atomChunk (urids.map (LV2_ATOM__Chunk)), atomFloat (urids.map (LV2_ATOM__Float)),
+          atomObject (urids.map (LV2_ATOM__Object)), atomUrid (urids.map (LV2_ATOM__URID)),
+          patchGet (urids.map (LV2_PATCH__Get)), patchSet (urids.map (LV2_PATCH__Set)),
+          patchProperty (urids.map (LV2_PATCH__property)), patchValue (urids.map (LV2_PATCH__value))
     {
         lv2_atom_forge_init (&forge, urids.mapFeature());
     }
@@ -246,7 +237,7 @@ Lv2Instance::Lv2Instance (const Lv2Bundle& bundleIn, double sampleRate, int maxB
 {
     ports = std::make_unique<Ports> (bundle, uridMap, maxBlockSize);
 
-    auto blockLength = (std::int32_t) maxBlockSize;
+    auto blockLength = (std::int32_t)maxBlockSize;
     const LV2_Options_Option options[]{
         { LV2_OPTIONS_INSTANCE, 0, uridMap.map (LV2_BUF_SIZE__maxBlockLength), sizeof (blockLength),
           uridMap.map (LV2_ATOM__Int), &blockLength },
@@ -359,8 +350,7 @@ void Lv2Instance::readAnnouncements()
         return;
 
     for (auto* event = lv2_atom_sequence_begin (&output->body);
-         !lv2_atom_sequence_is_end (&output->body, output->atom.size, event);
-         event = lv2_atom_sequence_next (event))
+         !lv2_atom_sequence_is_end (&output->body, output->atom.size, event); event = lv2_atom_sequence_next (event))
     {
         if (event->body.type != ports->atomObject)
             continue;
@@ -400,7 +390,7 @@ void Lv2Instance::run (const std::vector<const float*>& inputs, const std::vecto
     }
 
     writeQueuedMessages();
-    lilv_instance_run (instance, (std::uint32_t) numSamples);
+    lilv_instance_run (instance, (std::uint32_t)numSamples);
     readAnnouncements();
 }
 
@@ -428,8 +418,8 @@ std::map<std::string, float> Lv2Instance::askForValues()
 
 const LV2_State_Interface& Lv2Instance::stateInterface() const
 {
-    const auto* state = static_cast<const LV2_State_Interface*> (
-        lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    const auto* state =
+        static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
 
     if (state == nullptr || state->save == nullptr || state->restore == nullptr)
         throw HostError ("the plug-in offers no state interface");
@@ -455,14 +445,13 @@ std::vector<Lv2StateProperty> Lv2Instance::saveState()
     {
         auto& self = *static_cast<Context*> (handle);
         const auto* bytes = static_cast<const std::uint8_t*> (value);
-        self.properties.push_back (
-            { self.urids.unmap (key), self.urids.unmap (type), { bytes, bytes + size }, flags });
+        self.properties.push_back ({ self.urids.unmap (key), self.urids.unmap (type), { bytes, bytes + size }, flags });
         return LV2_STATE_SUCCESS;
     };
 
     const LV2_Feature* const noFeatures[]{ nullptr };
-    const auto status = stateInterface().save (handle(), store, &context,
-                                               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, noFeatures);
+    const auto status =
+        stateInterface().save (handle(), store, &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, noFeatures);
 
     if (status != LV2_STATE_SUCCESS)
         throw HostError ("the plug-in did not save its state (status " + std::to_string (status) + ")");

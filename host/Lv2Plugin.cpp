@@ -58,8 +58,7 @@ public:
         instance->restoreState (saved);
     }
 
-    void process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs,
-                  int numSamples) override
+    void process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples) override
     {
         sendPending();
         instance->run (inputs, outputs, numSamples);
@@ -119,7 +118,7 @@ private:
             if (label == text)
                 return pointValue;
 
-        return (float) std::strtod (text.c_str(), nullptr);
+        return (float)std::strtod (text.c_str(), nullptr);
     }
 
     static ParameterDescription describe (const Lv2Parameter& declared)
@@ -139,7 +138,7 @@ private:
         if (!parameter.choices.empty())
         {
             parameter.minimum = 0.0;
-            parameter.maximum = (double) parameter.choices.size() - 1.0;
+            parameter.maximum = (double)parameter.choices.size() - 1.0;
         }
 
         return parameter;

@@ -94,7 +94,7 @@ void Plugin::set (const std::string& key, const std::string& text)
 
 void Plugin::processInBlocks (std::vector<std::vector<float>>& channels, int blockSize)
 {
-    const auto total = channels.empty() ? 0 : (int) channels.front().size();
+    const auto total = channels.empty() ? 0 : (int)channels.front().size();
     std::vector<std::vector<float>> dry (channels.size());
 
     for (int first = 0; first < total; first += blockSize)

@@ -43,7 +43,7 @@ struct ParameterDescription
 {
     std::string hostId; // how the format names it: the VST3 parameter ID, the LV2 property URI
     std::string title;
-    std::vector<std::string> choices; // a choice parameter's names by index; empty otherwise
+    std::vector<std::string> choices;    // a choice parameter's names by index; empty otherwise
     double minimum = 0.0, maximum = 1.0; // in the parameter's own units; a choice's index range
     std::string minimumText, maximumText, defaultText;
 };

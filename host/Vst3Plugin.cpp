@@ -38,8 +38,7 @@ public:
         instance.start (sampleRate, maxBlockSize, channels);
     }
 
-    void process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs,
-                  int numSamples) override
+    void process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples) override
     {
         instance.process (inputs, outputs, numSamples);
     }
@@ -54,7 +53,7 @@ protected:
     {
         std::uint32_t hash = 0;
         for (const auto c : stringId)
-            hash = 31u * hash + (std::uint8_t) c;
+            hash = 31u * hash + (std::uint8_t)c;
         return parameter.hostId == std::to_string (hash & 0x7fffffffu);
     }
 
@@ -67,7 +66,7 @@ protected:
 private:
     static vst::ParamID idOf (const ParameterDescription& parameter)
     {
-        return (vst::ParamID) std::stoul (parameter.hostId);
+        return (vst::ParamID)std::stoul (parameter.hostId);
     }
 
     ParameterDescription describe (const vst::ParameterInfo& info) const
@@ -80,11 +79,10 @@ private:
         parameter.defaultText = instance.valueText (info.id, info.defaultNormalizedValue);
 
         for (int step = 0; info.stepCount > 0 && step <= info.stepCount; ++step)
-            parameter.choices.push_back (instance.valueText (info.id, (double) step / info.stepCount));
+            parameter.choices.push_back (instance.valueText (info.id, (double)step / info.stepCount));
 
         parameter.minimum = parameter.choices.empty() ? std::stod (parameter.minimumText) : 0.0;
-        parameter.maximum =
-            parameter.choices.empty() ? std::stod (parameter.maximumText) : (double) info.stepCount;
+        parameter.maximum = parameter.choices.empty() ? std::stod (parameter.maximumText) : (double)info.stepCount;
         return parameter;
     }
 

@@ -529,7 +529,8 @@ std::string defaultOutputFor (const std::string& input)
 
 int run (const Options& options)
 {
-    const auto format = options.format.value_or (options.plugin.empty() ? Format::vst3 : formatOfBundle (options.plugin));
+    const auto format =
+        options.format.value_or (options.plugin.empty() ? Format::vst3 : formatOfBundle (options.plugin));
     const auto plugin = loadPlugin (options.plugin.empty() ? builtBundle (format) : options.plugin, format);
     const ParameterTable parameters (*plugin);
 

@@ -268,8 +268,8 @@ protected:
     // a curve as the value of the scale point of that name, and the bypass as the lv2:enabled port.
     static void writeSettings (const juce::File& root, Format format)
     {
-        juce::String lua ("return { rate = " + juce::String (sampleRate) + ", seconds = 1, preset = \"" +
-                          exportPreset + "\", format = \"" + nameOf (format) + "\", plugin = \"" +
+        juce::String lua ("return { rate = " + juce::String (sampleRate) + ", seconds = 1, preset = \"" + exportPreset +
+                          "\", format = \"" + nameOf (format) + "\", plugin = \"" +
                           (format == Format::vst3 ? "Morvelt" : MORVELT_LV2_URI) + "\", tracks = {\n");
         for (const auto& track : tracks)
         {
@@ -319,7 +319,7 @@ protected:
             const auto& text = track.settings.at (parameter.label);
             const auto curve = std::find (curveNames.begin(), curveNames.end(), text);
             if (curve != curveNames.end())
-                expected[parameter.uri] = (float) (curve - curveNames.begin());
+                expected[parameter.uri] = (float)(curve - curveNames.begin());
             else
                 instance.queueValue (parameter.uri, std::stof (text));
         }
@@ -545,8 +545,8 @@ TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
     {
         SCOPED_TRACE (track.name);
         const auto expected = expectedValues (track);
-        for (const auto& [step, wanted] : { std::pair{ "insert", defaultValues() }, std::pair{ "set", expected },
-                                            std::pair{ "reopen", expected } })
+        for (const auto& [step, wanted] :
+             { std::pair{ "insert", defaultValues() }, std::pair{ "set", expected }, std::pair{ "reopen", expected } })
         {
             SCOPED_TRACE (step);
             ASSERT_EQ (held.count (step), 1u);

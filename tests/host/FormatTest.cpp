@@ -20,19 +20,24 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter expectedParameters[]{
-    { "freq1", "Freq 1", 20.0, 20000.0, 400.0, false },   { "q1", "Q 1", 0.1, 10.0, 1.0, false },
-    { "type1", "Type 1", 0.0, 4.0, 0.0, true },           { "drive1", "Drive 1", 1.0, 50.0, 5.0, false },
-    { "mix1", "Mix 1", 0.0, 1.0, 0.7, false },            { "freq2", "Freq 2", 20.0, 20000.0, 3000.0, false },
-    { "q2", "Q 2", 0.1, 10.0, 1.0, false },               { "type2", "Type 2", 0.0, 4.0, 0.0, true },
-    { "drive2", "Drive 2", 1.0, 50.0, 5.0, false },       { "mix2", "Mix 2", 0.0, 1.0, 0.7, false },
+    { "freq1", "Freq 1", 20.0, 20000.0, 400.0, false },
+    { "q1", "Q 1", 0.1, 10.0, 1.0, false },
+    { "type1", "Type 1", 0.0, 4.0, 0.0, true },
+    { "drive1", "Drive 1", 1.0, 50.0, 5.0, false },
+    { "mix1", "Mix 1", 0.0, 1.0, 0.7, false },
+    { "freq2", "Freq 2", 20.0, 20000.0, 3000.0, false },
+    { "q2", "Q 2", 0.1, 10.0, 1.0, false },
+    { "type2", "Type 2", 0.0, 4.0, 0.0, true },
+    { "drive2", "Drive 2", 1.0, 50.0, 5.0, false },
+    { "mix2", "Mix 2", 0.0, 1.0, 0.7, false },
     { "outputGain", "Out Gain", -24.0, 12.0, 0.0, false },
 };
 
 using Setting = std::vector<std::pair<std::string, std::string>>;
 
 const Setting everyParameterChanged{
-    { "freq1", "1234" }, { "q1", "4.56" },  { "type1", "Fuzz" }, { "drive1", "17.5" },
-    { "mix1", "0.25" },  { "freq2", "88" }, { "q2", "0.33" },    { "type2", "Tube Screamer" },
+    { "freq1", "1234" }, { "q1", "4.56" },  { "type1", "Fuzz" },      { "drive1", "17.5" },
+    { "mix1", "0.25" },  { "freq2", "88" }, { "q2", "0.33" },         { "type2", "Tube Screamer" },
     { "drive2", "42" },  { "mix2", "1" },   { "outputGain", "-7.5" },
 };
 
@@ -42,7 +47,7 @@ double shownValue (Plugin& plugin, const std::string& id)
     const auto text = plugin.currentText (id);
     const auto& choices = plugin.find (id).choices;
     const auto choice = std::find (choices.begin(), choices.end(), text);
-    return choice != choices.end() ? (double) (choice - choices.begin()) : std::stod (text);
+    return choice != choices.end() ? (double)(choice - choices.begin()) : std::stod (text);
 }
 
 std::unique_ptr<Plugin> builtPlugin (Format format)
@@ -50,15 +55,14 @@ std::unique_ptr<Plugin> builtPlugin (Format format)
     return loadPlugin (builtBundle (format), format);
 }
 
-std::vector<std::vector<float>> render (Format format, const Setting& setting,
-                                        std::vector<std::vector<float>> signal, double rate, int blockSize,
-                                        bool bypass = false)
+std::vector<std::vector<float>> render (Format format, const Setting& setting, std::vector<std::vector<float>> signal,
+                                        double rate, int blockSize, bool bypass = false)
 {
     auto plugin = builtPlugin (format);
     for (const auto& [id, text] : setting)
         plugin->set (id, text);
     plugin->setBypass (bypass);
-    plugin->start (rate, blockSize, (int) signal.size());
+    plugin->start (rate, blockSize, (int)signal.size());
     plugin->processInBlocks (signal, blockSize);
     return signal;
 }
@@ -99,8 +103,8 @@ TEST_P (EitherFormat, ShowsWhatTheHostSetSnappedAndClampedByThePlugin)
         double shown;
     };
     const Case cases[]{
-        { "freq1", "20.4", 20.0 },   { "freq1", "50000", 20000.0 },  { "outputGain", "-30", -24.0 },
-        { "q2", "0.456", 0.46 },     { "drive2", "7.77", 7.8 },      { "type1", "Tube", 2.0 },
+        { "freq1", "20.4", 20.0 },         { "freq1", "50000", 20000.0 }, { "outputGain", "-30", -24.0 },
+        { "q2", "0.456", 0.46 },           { "drive2", "7.77", 7.8 },     { "type1", "Tube", 2.0 },
         { "type2", "tube screamer", 4.0 },
     };
 
@@ -174,8 +178,8 @@ TEST_P (EitherFormat, GoldenInputRendersToTheGoldenOutput)
     ASSERT_NE (reader, nullptr);
 
     const Setting goldenSetting{
-        { "freq1", "650" }, { "q1", "3" },   { "type1", "Fuzz" },     { "drive1", "7.5" },
-        { "mix1", "0.55" }, { "freq2", "4100" }, { "q2", "0.8" },    { "type2", "Germanium" },
+        { "freq1", "650" }, { "q1", "3" },       { "type1", "Fuzz" },      { "drive1", "7.5" },
+        { "mix1", "0.55" }, { "freq2", "4100" }, { "q2", "0.8" },          { "type2", "Germanium" },
         { "drive2", "22" }, { "mix2", "0.9" },   { "outputGain", "-4.5" },
     };
     EXPECT_EQ (render (GetParam(), goldenSetting, input, reader->sampleRate, 512), golden);
@@ -194,19 +198,32 @@ TEST (BothFormats, SoundTheSame)
     };
     std::vector<Case> cases;
     for (int curve = 0; curve < 5; ++curve)
-        cases.push_back ({ "curves", { { "type1", curveNames[(size_t) curve] }, { "type2", curveNames[(size_t) (4 - curve)] }, { "drive1", "30" }, { "drive2", "12" } }, 2, 4096 });
-    cases.push_back ({ "band 1 alone", { { "mix1", "1" }, { "mix2", "0" }, { "freq1", "900" }, { "q1", "6" }, { "type1", "Fuzz" } }, 2, 4096 });
-    cases.push_back ({ "band 2 alone", { { "mix1", "0" }, { "mix2", "1" }, { "freq2", "150" }, { "q2", "0.3" }, { "type2", "Tube" } }, 2, 4096 });
+        cases.push_back ({ "curves",
+                           { { "type1", curveNames[(size_t)curve] },
+                             { "type2", curveNames[(size_t)(4 - curve)] },
+                             { "drive1", "30" },
+                             { "drive2", "12" } },
+                           2,
+                           4096 });
+    cases.push_back ({ "band 1 alone",
+                       { { "mix1", "1" }, { "mix2", "0" }, { "freq1", "900" }, { "q1", "6" }, { "type1", "Fuzz" } },
+                       2,
+                       4096 });
+    cases.push_back ({ "band 2 alone",
+                       { { "mix1", "0" }, { "mix2", "1" }, { "freq2", "150" }, { "q2", "0.3" }, { "type2", "Tube" } },
+                       2,
+                       4096 });
     cases.push_back ({ "quietest output", { { "outputGain", "-24" }, { "type1", "Germanium" } }, 2, 4096 });
     cases.push_back ({ "loudest output", { { "outputGain", "12" }, { "drive2", "50" } }, 2, 4096 });
-    cases.push_back ({ "mono", { { "type2", "Tube Screamer" }, { "freq1", "2500" }, { "outputGain", "-3" } }, 1, 4096 });
+    cases.push_back (
+        { "mono", { { "type2", "Tube Screamer" }, { "freq1", "2500" }, { "outputGain", "-3" } }, 1, 4096 });
     cases.push_back ({ "single samples, stereo", { { "type1", "Tube" }, { "mix2", "0.33" } }, 2, 1 });
     cases.push_back ({ "single samples, mono", { { "type2", "Fuzz" }, { "q1", "9.5" } }, 1, 1 });
 
     for (const auto& c : cases)
     {
         std::vector<std::vector<float>> input{ noise (9000, 25, 0.8f), sine (9000, 220.0, 44100.0, 0.7f) };
-        input.resize ((size_t) c.channels);
+        input.resize ((size_t)c.channels);
 
         const auto vst3 = render (Format::vst3, c.setting, input, 44100.0, c.blockSize);
         const auto lv2 = render (Format::lv2, c.setting, input, 44100.0, c.blockSize);

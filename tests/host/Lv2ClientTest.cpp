@@ -14,9 +14,9 @@ namespace
 const std::vector<std::string> curveNames{ "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
 
 const std::pair<const char*, float> everyParameterChanged[]{
-    { "freq1", 1234.0f }, { "q1", 4.56f },  { "type1", 3.0f }, { "drive1", 17.5f },  { "mix1", 0.25f },
-    { "freq2", 88.0f },   { "q2", 0.33f },  { "type2", 4.0f }, { "drive2", 42.0f },  { "mix2", 1.0f },
-    { "outputGain", -7.5f },
+    { "freq1", 1234.0f }, { "q1", 4.56f },    { "type1", 3.0f },       { "drive1", 17.5f },
+    { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },         { "type2", 4.0f },
+    { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f },
 };
 
 struct CommandResult
@@ -32,7 +32,7 @@ CommandResult runCommand (const juce::StringArray& command)
         return { -1, "could not start " + command[0].toStdString() };
     const auto output = process.readAllProcessOutput().toStdString();
     process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return { (int)process.getExitCode(), output };
 }
 
 // The Turtle files of every LV2 specification that lv2-dev installs.
@@ -95,16 +95,17 @@ TEST (Lv2Turtle, PassesTheLv2SchemasButForWhatHostsNeedAsItIs)
 
 TEST (Lv2Turtle, Lv2infoListsThePluginItsPortsAndParameters)
 {
-    const juce::String lv2Path ("LV2_PATH=" + juce::File (defaultLv2BundlePath()).getParentDirectory().getFullPathName());
+    const juce::String lv2Path ("LV2_PATH=" +
+                                juce::File (defaultLv2BundlePath()).getParentDirectory().getFullPathName());
     const auto result = runCommand ({ "env", lv2Path, MORVELT_LV2INFO, MORVELT_LV2_URI });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     // With -p it writes the plug-in's description, its parameters included, as Turtle.
     juce::TemporaryFile description (".ttl");
-    ASSERT_EQ (runCommand ({ "env", lv2Path, MORVELT_LV2INFO, "-p", description.getFile().getFullPathName(),
-                             MORVELT_LV2_URI })
-                   .exitCode,
-               0);
+    ASSERT_EQ (
+        runCommand ({ "env", lv2Path, MORVELT_LV2INFO, "-p", description.getFile().getFullPathName(), MORVELT_LV2_URI })
+            .exitCode,
+        0);
 
     const juce::String output (result.output);
     // The plug-in's class is the generic one: the framework names no more specific LV2 class.
@@ -148,7 +149,7 @@ TEST (Lv2Turtle, DescribesTheParametersInTheirOwnUnits)
     EXPECT_EQ (type1.maximum, 4.0f);
     ASSERT_EQ (type1.scalePoints.size(), curveNames.size());
     for (size_t i = 0; i < curveNames.size(); ++i)
-        EXPECT_EQ (type1.scalePoints[i], std::make_pair (curveNames[i], (float) i));
+        EXPECT_EQ (type1.scalePoints[i], std::make_pair (curveNames[i], (float)i));
 
     const auto& gain = lv2Bundle().parameter (parameterUri ("outputGain"));
     EXPECT_EQ (gain.label, "Out Gain");
@@ -168,7 +169,7 @@ TEST (Lv2Client, EveryNamedChoiceSelectsThatCurve)
             const auto selected = instance.askForValues().at (parameterUri (id));
             ASSERT_GE (selected, 0.0f);
             ASSERT_LT (selected, 5.0f);
-            EXPECT_EQ (curveNames[(size_t) selected], label) << id;
+            EXPECT_EQ (curveNames[(size_t)selected], label) << id;
         }
     }
 }

@@ -15,9 +15,9 @@ TEST (Lv2Realtime, RunNeverAllocates)
         for (const auto announced : { 1, 64, 4096, 8192 })
         {
             Lv2Instance instance (lv2Bundle(), rate, announced);
-            std::vector<float> left ((size_t) announced), right ((size_t) announced);
+            std::vector<float> left ((size_t)announced), right ((size_t)announced);
             for (size_t i = 0; i < left.size(); ++i)
-                left[i] = right[i] = std::sin ((float) i * 0.05f);
+                left[i] = right[i] = std::sin ((float)i * 0.05f);
             const std::vector<const float*> stereoIn{ left.data(), right.data() }, monoIn{ left.data() };
             const std::vector<float*> stereoOut{ left.data(), right.data() }, monoOut{ left.data() };
 
@@ -25,7 +25,7 @@ TEST (Lv2Realtime, RunNeverAllocates)
             {
                 for (const auto mono : { false, true })
                 {
-                    instance.queueValue (parameterUri ("type1"), (float) (blockSize % 5));
+                    instance.queueValue (parameterUri ("type1"), (float)(blockSize % 5));
                     instance.queueValue (parameterUri ("outputGain"), -3.0f);
                     instance.queueGet();
                     instance.setEnabled (blockSize % 2 == 0);

@@ -17,9 +17,9 @@ const std::string stateKey = MORVELT_LV2_URI ":StateString";
 const std::string programKey = MORVELT_LV2_URI ":Program";
 
 const std::pair<const char*, float> changedValues[]{
-    { "freq1", 1234.0f }, { "q1", 4.56f }, { "type1", 3.0f },  { "drive1", 17.5f }, { "mix1", 0.25f },
-    { "freq2", 88.0f },   { "q2", 0.33f }, { "type2", 4.0f },  { "drive2", 42.0f }, { "mix2", 1.0f },
-    { "outputGain", -7.5f },
+    { "freq1", 1234.0f }, { "q1", 4.56f },    { "type1", 3.0f },       { "drive1", 17.5f },
+    { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },         { "type2", 4.0f },
+    { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f },
 };
 
 std::vector<std::uint8_t> bytesOf (const std::string& text, bool withZero = true)
@@ -35,13 +35,13 @@ std::string blobAround (const std::string& xml, std::uint32_t declaredLength)
 {
     std::string blob ("VC2!");
     for (int i = 0; i < 4; ++i)
-        blob.push_back ((char) (declaredLength >> (8 * i)));
+        blob.push_back ((char)(declaredLength >> (8 * i)));
     return blob + xml + '\0';
 }
 
 std::string blobAround (const std::string& xml)
 {
-    return blobAround (xml, (std::uint32_t) xml.size());
+    return blobAround (xml, (std::uint32_t)xml.size());
 }
 
 // The text the client stores: the blob in the framework's own base-64 form.
@@ -67,7 +67,8 @@ std::vector<std::uint8_t> int32Bytes (std::int32_t value)
     return bytes;
 }
 
-const std::string validDocument = R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="freq1" value="777.0"/></Parameters>)";
+const std::string validDocument =
+    R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="freq1" value="777.0"/></Parameters>)";
 } // namespace
 
 TEST (Lv2State, CorruptAndHostileStatesChangeNothingAndCrashNothing)
@@ -95,12 +96,14 @@ TEST (Lv2State, CorruptAndHostileStatesChangeNothingAndCrashNothing)
         { "size without digits or terminating zero", { stateText (bytesOf ("4000.", false)) } },
         { "blob of another plug-in", { stateText (bytesOf (storedText (std::string ("VC1!\x05\0\0\0hello", 14)))) } },
         { "document that is not UTF-8",
-          { stateText (bytesOf (storedText (blobAround ("<Parameters><PARAM id=\"freq1\" value=\"\xc3\"/>\xe2\x82"))))} },
+          { stateText (
+              bytesOf (storedText (blobAround ("<Parameters><PARAM id=\"freq1\" value=\"\xc3\"/>\xe2\x82")))) } },
         { "processing instruction followed by text",
           { stateText (bytesOf (storedText (blobAround ("<Parameters><?pi x?>text</Parameters>")))) } },
         { "declared length beyond the data",
           { stateText (bytesOf (storedText (blobAround ("<Parameters><PARAM", 0x7fffffffu)))) } },
-        { "root of another name", { stateText (bytesOf (storedText (blobAround ("<Other><PARAM id=\"freq1\" value=\"99\"/></Other>")))) } },
+        { "root of another name",
+          { stateText (bytesOf (storedText (blobAround ("<Other><PARAM id=\"freq1\" value=\"99\"/></Other>")))) } },
         { "program below the list", { program (int32Bytes (-1)) } },
         { "program far beyond the list", { program (int32Bytes (std::numeric_limits<std::int32_t>::max())) } },
         { "program of the wrong size", { program ({ 1, 0 }) } },
@@ -136,8 +139,8 @@ TEST (Lv2State, AStateInItsOwnFormRestores)
     EXPECT_EQ (instance.askForValues().at (parameterUri ("freq1")), 777.0f);
 
     // A number beyond every range, as the fuzzers found it, is clamped like any other value.
-    EXPECT_EQ (instance.restoreState ({ stateText (bytesOf (storedText (blobAround (
-                   R"(<Parameters><PARAM id="freq1" value="4.5E999885559082"/></Parameters>)")))) }),
+    EXPECT_EQ (instance.restoreState ({ stateText (bytesOf (storedText (
+                   blobAround (R"(<Parameters><PARAM id="freq1" value="4.5E999885559082"/></Parameters>)")))) }),
                LV2_STATE_SUCCESS);
     const auto freq1 = instance.askForValues().at (parameterUri ("freq1"));
     EXPECT_TRUE (freq1 == 20.0f || freq1 == 20000.0f) << freq1;

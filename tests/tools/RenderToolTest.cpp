@@ -29,9 +29,10 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
             for (const auto blockSize : { 1, 37, 512, 4096 })
             {
                 const auto out = folder.getChildFile ("out-" + juce::String (blockSize) + ".wav");
-                auto arguments = juce::StringArray{ in.getFullPathName(), "-o",      out.getFullPathName(),
-                                                    "--float",            "--block", juce::String (blockSize),
-                                                    "--format",           format };
+                auto arguments = juce::StringArray{
+                    in.getFullPathName(), "-o",  out.getFullPathName(), "--float", "--block", juce::String (blockSize),
+                    "--format",           format
+                };
                 arguments.addArray (settingArguments());
 
                 const auto result = runTool (arguments);
@@ -52,33 +53,33 @@ TEST_F (RenderToolTest, GoldenRenderIsUnchanged)
         SCOPED_TRACE (format);
         const auto out = folder.getChildFile ("golden.wav");
         const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav",
-                                   "--format",
-                                   format,
-                                   "-o",
-                                   out.getFullPathName(),
-                                   "--float",
-                                   "--set",
-                                   "freq1=650",
-                                   "--set",
-                                   "q1=3",
-                                   "--set",
-                                   "type1=Fuzz",
-                                   "--set",
-                                   "drive1=7.5",
-                                   "--set",
-                                   "mix1=0.55",
-                                   "--set",
-                                   "freq2=4100",
-                                   "--set",
-                                   "q2=0.8",
-                                   "--set",
-                                   "type2=Germanium",
-                                   "--set",
-                                   "drive2=22",
-                                   "--set",
-                                   "mix2=0.9",
-                                   "--set",
-                                   "outputGain=-4.5" });
+                                       "--format",
+                                       format,
+                                       "-o",
+                                       out.getFullPathName(),
+                                       "--float",
+                                       "--set",
+                                       "freq1=650",
+                                       "--set",
+                                       "q1=3",
+                                       "--set",
+                                       "type1=Fuzz",
+                                       "--set",
+                                       "drive1=7.5",
+                                       "--set",
+                                       "mix1=0.55",
+                                       "--set",
+                                       "freq2=4100",
+                                       "--set",
+                                       "q2=0.8",
+                                       "--set",
+                                       "type2=Germanium",
+                                       "--set",
+                                       "drive2=22",
+                                       "--set",
+                                       "mix2=0.9",
+                                       "--set",
+                                       "outputGain=-4.5" });
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
         const auto golden = readWav (juce::File (MORVELT_TEST_DATA "/golden-out.wav"));
@@ -97,15 +98,21 @@ TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
     {
         SCOPED_TRACE (format);
         const auto bypassed = folder.getChildFile ("bypassed.wav");
-        ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", bypassed.getFullPathName(), "--float", "--bypass",
-                              "--format", format })
+        ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", bypassed.getFullPathName(), "--float", "--bypass", "--format",
+                              format })
                        .exitCode,
                    0);
         EXPECT_EQ (readWav (bypassed), input);
 
         const auto state = folder.getChildFile ("state.bin");
-        auto first = juce::StringArray{ in.getFullPathName(), "-o", folder.getChildFile ("a.wav").getFullPathName(),
-                                        "--float", "--save-state", state.getFullPathName(), "--format", format };
+        auto first = juce::StringArray{ in.getFullPathName(),
+                                        "-o",
+                                        folder.getChildFile ("a.wav").getFullPathName(),
+                                        "--float",
+                                        "--save-state",
+                                        state.getFullPathName(),
+                                        "--format",
+                                        format };
         first.addArray (settingArguments());
         ASSERT_EQ (runTool (first).exitCode, 0);
 
@@ -207,7 +214,10 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         { "unwritable output", { goodPath, "-o", "/nonexistent-folder/out.wav" }, "cannot write", 1 },
         { "missing bundle", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.vst3" }, "no VST3 module", 1 },
         { "missing LV2 bundle", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.lv2" }, "no LV2 manifest", 1 },
-        { "bundle of no format", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.dll" }, "neither a .vst3 nor a .lv2", 1 },
+        { "bundle of no format",
+          { goodPath, "-o", out, "--plugin", "/nonexistent/Other.dll" },
+          "neither a .vst3 nor a .lv2",
+          1 },
         { "unknown format", { goodPath, "-o", out, "--format", "aax" }, "the formats are VST3 and LV2", 2 },
         { "unknown option", { goodPath, "-o", out, "--loud" }, "unknown option --loud", 2 },
     };
