@@ -31,52 +31,43 @@ constexpr auto rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 // Room for every parameter's patch:Set at once and more; the plug-in asks for at least 8984 bytes.
 constexpr std::size_t sequenceBytes = 64 * 1024;
 
-// lilv hands out nodes that the caller frees; this frees them at the end of a scope.
-struct Node
+// lilv hands out nodes that the caller frees; these free them at the end of a scope.
+struct FreeNode
 {
-    explicit Node (LilvNode* nodeIn) : node (nodeIn) {}
-    ~Node() { lilv_node_free (node); }
-    Node (const Node&) = delete;
-    Node& operator= (const Node&) = delete;
-
-    LilvNode* node;
+    void operator() (LilvNode* node) const { lilv_node_free (node); }
 };
-
-struct Nodes
+struct FreeNodes
 {
-    explicit Nodes (LilvNodes* nodesIn) : nodes (nodesIn) {}
-    ~Nodes() { lilv_nodes_free (nodes); }
-    Nodes (const Nodes&) = delete;
-    Nodes& operator= (const Nodes&) = delete;
-
-    LilvNodes* nodes;
+    void operator() (LilvNodes* nodes) const { lilv_nodes_free (nodes); }
 };
+using Node = std::unique_ptr<LilvNode, FreeNode>;
+using Nodes = std::unique_ptr<LilvNodes, FreeNodes>;
 
 float floatOf (LilvWorld* world, const LilvNode* subject, const char* predicate, float fallback)
 {
     const Node property (lilv_new_uri (world, predicate));
-    const Node value (lilv_world_get (world, subject, property.node, nullptr));
-    return value.node != nullptr && (lilv_node_is_float (value.node) || lilv_node_is_int (value.node))
-               ? lilv_node_as_float (value.node)
+    const Node value (lilv_world_get (world, subject, property.get(), nullptr));
+    return value.get() != nullptr && (lilv_node_is_float (value.get()) || lilv_node_is_int (value.get()))
+               ? lilv_node_as_float (value.get())
                : fallback;
 }
 
 std::string stringOf (LilvWorld* world, const LilvNode* subject, const char* predicate)
 {
     const Node property (lilv_new_uri (world, predicate));
-    const Node value (lilv_world_get (world, subject, property.node, nullptr));
-    return value.node != nullptr ? lilv_node_as_string (value.node) : "";
+    const Node value (lilv_world_get (world, subject, property.get(), nullptr));
+    return value.get() != nullptr ? lilv_node_as_string (value.get()) : "";
 }
 
 std::vector<std::pair<std::string, float>> scalePointsOf (LilvWorld* world, const LilvNode* parameter)
 {
     const Node scalePoint (lilv_new_uri (world, LV2_CORE__scalePoint));
-    const Nodes points (lilv_world_find_nodes (world, parameter, scalePoint.node, nullptr));
+    const Nodes points (lilv_world_find_nodes (world, parameter, scalePoint.get(), nullptr));
     std::vector<std::pair<std::string, float>> result;
 
-    LILV_FOREACH (nodes, i, points.nodes)
+    LILV_FOREACH (nodes, i, points.get())
     {
-        const auto* point = lilv_nodes_get (points.nodes, i);
+        const auto* point = lilv_nodes_get (points.get(), i);
         result.emplace_back (stringOf (world, point, rdfsLabel),
                              floatOf (world, point, rdfValue, std::numeric_limits<float>::quiet_NaN()));
     }
@@ -125,7 +116,7 @@ Lv2Bundle::Lv2Bundle (const std::string& pathIn) : bundlePath (pathIn)
     world = lilv_world_new();
     const auto folder = std::filesystem::absolute (bundlePath).string() + "/";
     const Node bundleUri (lilv_new_file_uri (world, nullptr, folder.c_str()));
-    lilv_world_load_bundle (world, bundleUri.node);
+    lilv_world_load_bundle (world, bundleUri.get());
 
     const auto* plugins = lilv_world_get_all_plugins (world);
 
@@ -155,18 +146,18 @@ std::string Lv2Bundle::uri() const
 std::string Lv2Bundle::name() const
 {
     const Node nameNode (lilv_plugin_get_name (lilvPlugin));
-    return nameNode.node != nullptr ? lilv_node_as_string (nameNode.node) : "";
+    return nameNode.get() != nullptr ? lilv_node_as_string (nameNode.get()) : "";
 }
 
 std::vector<Lv2Parameter> Lv2Bundle::readParameters() const
 {
     const Node writable (lilv_new_uri (world, LV2_PATCH__writable));
-    const Nodes properties (lilv_world_find_nodes (world, lilv_plugin_get_uri (lilvPlugin), writable.node, nullptr));
+    const Nodes properties (lilv_world_find_nodes (world, lilv_plugin_get_uri (lilvPlugin), writable.get(), nullptr));
     std::vector<Lv2Parameter> result;
 
-    LILV_FOREACH (nodes, i, properties.nodes)
+    LILV_FOREACH (nodes, i, properties.get())
     {
-        const auto* property = lilv_nodes_get (properties.nodes, i);
+        const auto* property = lilv_nodes_get (properties.get(), i);
         Lv2Parameter parameter;
         parameter.uri = lilv_node_as_uri (property);
         parameter.label = stringOf (world, property, rdfsLabel);
@@ -192,7 +183,7 @@ const Lv2Parameter& Lv2Bundle::parameter (const std::string& parameterUri) const
 std::uint32_t Lv2Bundle::portIndex (const std::string& symbol) const
 {
     const Node symbolNode (lilv_new_string (world, symbol.c_str()));
-    const auto* port = lilv_plugin_get_port_by_symbol (lilvPlugin, symbolNode.node);
+    const auto* port = lilv_plugin_get_port_by_symbol (lilvPlugin, symbolNode.get());
 
     if (port == nullptr)
         throw HostError ("the plug-in has no port \"" + symbol + "\"");

@@ -132,10 +132,10 @@ TEST (Lv2Turtle, NamesNoAuthorLinksTheVendorDoesNotHave)
     const LilvNodeHolder homepage (lilv_plugin_get_author_homepage (plugin));
     const LilvNodeHolder email (lilv_plugin_get_author_email (plugin));
 
-    ASSERT_NE (name.node, nullptr);
-    EXPECT_STREQ (lilv_node_as_string (name.node), "Drossmere");
-    EXPECT_EQ (homepage.node, nullptr) << lilv_node_as_string (homepage.node);
-    EXPECT_EQ (email.node, nullptr) << lilv_node_as_string (email.node);
+    ASSERT_NE (name.get(), nullptr);
+    EXPECT_STREQ (lilv_node_as_string (name.get()), "Drossmere");
+    EXPECT_EQ (homepage.get(), nullptr) << lilv_node_as_string (homepage.get());
+    EXPECT_EQ (email.get(), nullptr) << lilv_node_as_string (email.get());
 }
 
 TEST (Lv2Turtle, DescribesTheParametersInTheirOwnUnits)

@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 
+#include <memory>
 #include <string>
 
 namespace morvelt::test
@@ -25,14 +26,10 @@ inline std::string parameterUri (const std::string& stringId)
     return MORVELT_LV2_URI ":" + stringId;
 }
 
-// Frees a node that lilv handed out.
-struct LilvNodeHolder
+// A node that lilv handed out, freed at the end of a scope.
+struct FreeLilvNode
 {
-    explicit LilvNodeHolder (LilvNode* nodeIn) : node (nodeIn) {}
-    ~LilvNodeHolder() { lilv_node_free (node); }
-    LilvNodeHolder (const LilvNodeHolder&) = delete;
-    LilvNodeHolder& operator= (const LilvNodeHolder&) = delete;
-
-    LilvNode* node;
+    void operator() (LilvNode* node) const { lilv_node_free (node); }
 };
+using LilvNodeHolder = std::unique_ptr<LilvNode, FreeLilvNode>;
 } // namespace morvelt::test
