@@ -25,10 +25,11 @@
 #       to 4 for a curve: a host offering "Tube Screamer" sent 1, which selected "Germanium".
 #       Each choice now carries its value in the parameter's own range.
 #   lv2-answer-patch-get.patch
-#       The client ignored a host's patch:Get, so a host that learns the values that way
-#       (Ardour, after inserting the plug-in and after reopening a session) showed 0 for
-#       every parameter while the plug-in sounded as set. It now answers with a patch:Set
-#       for every parameter asked for, from the audio thread, without allocating.
+#       The client ignored a host's patch:Get, the LV2 way to ask a plug-in for its values
+#       (Ardour's plug-in window asks when it opens), so such a host could show only what it
+#       had set itself: 0 after inserting the plug-in and after reopening a session, while the
+#       plug-in sounded as restored. It now answers with a patch:Set for every parameter asked
+#       for, from the audio thread, without allocating.
 #   lv2-empty-author-links.patch
 #       With the vendor's web site and e-mail left empty, the Turtle held empty links, which
 #       resolve to the address of the Turtle file itself. Empty links are now left out.
