@@ -98,44 +98,81 @@ const LV2UI_Descriptor& uiDescriptorOf (const Lv2Bundle& bundle)
 }
 } // namespace
 
+struct Lv2EditorWindow::Parts
+{
+    Parts (const Lv2Bundle& bundle, Lv2Instance& instance)
+        : descriptor (uiDescriptorOf (bundle)), instanceAccess{ LV2_INSTANCE_ACCESS_URI, instance.handle() },
+          parent{ LV2_UI__parent, reinterpret_cast<void*> (host.window) }, map{ LV2_URID__map,
+                                                                                instance.urids().mapFeature() },
+          resizeFeature{ LV2_UI__resize, &resize }, idleFeature{ LV2_UI__idleInterface, nullptr }
+    {
+        const LV2_Feature* const features[]{ &instanceAccess, &parent, &map, &resizeFeature, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = descriptor.instantiate (
+            &descriptor, bundle.uri().c_str(), bundle.path().c_str(),
+            [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget, features);
+
+        if (ui == nullptr || widget == nullptr)
+            throw HostError ("the plug-in's UI could not be instantiated");
+
+        idle = static_cast<const LV2UI_Idle_Interface*> (descriptor.extension_data (LV2_UI__idleInterface));
+
+        if (idle == nullptr)
+        {
+            descriptor.cleanup (ui);
+            throw HostError ("the plug-in's UI has no idle interface");
+        }
+    }
+
+    ~Parts() { descriptor.cleanup (ui); }
+
+    // What the UI holds on to for its whole life.
+    HostWindow host;
+    const LV2UI_Descriptor& descriptor;
+    LV2UI_Resize resize{ &host, &HostWindow::resize };
+    const LV2_Feature instanceAccess, parent, map, resizeFeature, idleFeature;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+};
+
+Lv2EditorWindow::Lv2EditorWindow (const Lv2Bundle& bundle, Lv2Instance& instance)
+    : parts (std::make_unique<Parts> (bundle, instance))
+{
+}
+
+Lv2EditorWindow::~Lv2EditorWindow() = default;
+
+void Lv2EditorWindow::runIdle (int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        parts->idle->idle (parts->ui);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+}
+
+juce::Image Lv2EditorWindow::capture() const
+{
+    return parts->host.capture();
+}
+
+int Lv2EditorWindow::requestedWidth() const
+{
+    return parts->host.requestedWidth;
+}
+
+int Lv2EditorWindow::requestedHeight() const
+{
+    return parts->host.requestedHeight;
+}
+
 Lv2EditorCapture captureLv2EditorWindow (const std::string& bundlePath, int settleMilliseconds)
 {
     const Lv2Bundle bundle (bundlePath);
     Lv2Instance instance (bundle, 48000.0, 512);
-    const auto& descriptor = uiDescriptorOf (bundle);
-    HostWindow host;
-
-    LV2UI_Resize resize{ &host, &HostWindow::resize };
-    const LV2_Feature instanceAccess{ LV2_INSTANCE_ACCESS_URI, instance.handle() };
-    const LV2_Feature parent{ LV2_UI__parent, reinterpret_cast<void*> (host.window) };
-    const LV2_Feature map{ LV2_URID__map, instance.urids().mapFeature() };
-    const LV2_Feature resizeFeature{ LV2_UI__resize, &resize };
-    const LV2_Feature idleFeature{ LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* const features[]{ &instanceAccess, &parent, &map, &resizeFeature, &idleFeature, nullptr };
-
-    LV2UI_Widget widget = nullptr;
-    auto* ui = descriptor.instantiate (
-        &descriptor, bundle.uri().c_str(), bundlePath.c_str(),
-        [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget, features);
-
-    if (ui == nullptr || widget == nullptr)
-        throw HostError ("the plug-in's UI could not be instantiated");
-
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor.extension_data (LV2_UI__idleInterface));
-
-    if (idle == nullptr)
-        throw HostError ("the plug-in's UI has no idle interface");
-
-    // As a host's GUI loop calls it, some 30 times a second.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (settleMilliseconds);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        idle->idle (ui);
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
-    }
-
-    Lv2EditorCapture capture{ host.capture(), host.requestedWidth, host.requestedHeight };
-    descriptor.cleanup (ui);
-    return capture;
+    Lv2EditorWindow window (bundle, instance);
+    window.runIdle (settleMilliseconds);
+    return { window.capture(), window.requestedWidth(), window.requestedHeight() };
 }
 } // namespace morvelt::host
