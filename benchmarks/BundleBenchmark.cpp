@@ -1,11 +1,13 @@
-// What Morvelt costs a DAW: the built bundle loaded through the host layer, driven as a DAW
-// drives it. Processing per stereo instance, the fixed cost of a block, loading a session of
-// 1 and of 100 instances, and opening and closing the editor. Run it on an X display (the
-// editor needs one); scripts/benchmark.sh does.
+// What Morvelt costs a DAW: the built bundles, VST3 and LV2, loaded through the host layer and
+// driven as a DAW drives them. Processing per stereo instance, the fixed cost of a block,
+// loading a session of 1 and of 100 instances, and opening and closing the editor. Run it on an
+// X display (the editor needs one); scripts/benchmark.sh does.
 
 #include "EditorWindow.h"
+#include "Lv2EditorWindow.h"
+#include "Lv2Host.h"
 #include "Platform.h"
-#include "Vst3Host.h"
+#include "PluginHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,20 +26,10 @@ using namespace morvelt::host;
 
 constexpr double sampleRate = 48000.0;
 constexpr int maxBlock = 4096;
-constexpr vst::ParamID bypassId = 0x62797073;
 
-const Module& bundle()
+Format formatOf (const benchmark::State& state)
 {
-    static const Module module (defaultBundlePath());
-    return module;
-}
-
-vst::ParamID hostIdOf (const std::string& stringId)
-{
-    std::uint32_t h = 0;
-    for (const auto c : stringId)
-        h = 31u * h + (std::uint8_t)c;
-    return h & 0x7fffffffu;
+    return state.range (0) == 0 ? Format::vst3 : Format::lv2;
 }
 
 // Noise and tones around -12 dBFS RMS, one second of it, played in a loop.
@@ -58,21 +50,34 @@ const std::vector<std::vector<float>>& testSignal()
     return signal;
 }
 
-Bytes committedSession()
+// The committed session as each format stores it: the VST3 state a DAW saved, and for LV2 the
+// state an LV2 host saves for the same settings.
+Bytes sessionState (Format format)
 {
     std::ifstream file (MORVELT_SESSION_STATE, std::ios::binary);
-    return Bytes (std::istreambuf_iterator<char> (file), {});
+    const Bytes vst3State ((std::istreambuf_iterator<char> (file)), {});
+    if (format == Format::vst3)
+        return vst3State;
+
+    const auto vst3 = loadPlugin (builtBundle (Format::vst3), Format::vst3);
+    vst3->setState (vst3State);
+    const auto lv2 = loadPlugin (builtBundle (Format::lv2), Format::lv2);
+    lv2->start (sampleRate, 512, 2);
+    for (const auto& parameter : vst3->parameters())
+        lv2->set (parameter.title, vst3->currentText (parameter.title));
+    lv2->process ({}, {}, 0);
+    return lv2->getState();
 }
 
 // Create, initialise and connect, set up for stereo at 48 kHz, and restore a saved session:
 // what a DAW does for every instance of a project it opens.
-std::unique_ptr<Instance> openAsInASession (const Bytes& session)
+std::unique_ptr<Plugin> openAsInASession (Format format, const Bytes& session)
 {
-    auto instance = std::make_unique<Instance> (bundle());
-    instance->start (sampleRate, 512, 2);
-    if (!instance->setState (session))
+    auto plugin = loadPlugin (builtBundle (format), format);
+    plugin->start (sampleRate, 512, 2);
+    if (!plugin->setState (session))
         throw HostError ("the plug-in refused the committed session state");
-    return instance;
+    return plugin;
 }
 
 //==============================================================================
@@ -80,51 +85,40 @@ std::unique_ptr<Instance> openAsInASession (const Bytes& session)
 // separate output buffers as most DAWs hand them.
 struct Stream
 {
-    explicit Stream (const std::vector<ParameterChange>& setting) : instance (bundle())
+    Stream (Format format, const char* curve, bool bypass) : plugin (loadPlugin (builtBundle (format), format))
     {
-        instance.start (sampleRate, maxBlock, 2);
-        instance.process (inputs (0), outputs(), 0, setting);
+        plugin->start (sampleRate, maxBlock, 2);
+        for (const auto* id : { "type1", "type2" })
+            plugin->set (id, curve);
+        plugin->setBypass (bypass);
+        processNext (0);
     }
-
-    std::vector<const float*> inputs (size_t start) const
-    {
-        return { testSignal()[0].data() + start, testSignal()[1].data() + start };
-    }
-
-    std::vector<float*> outputs() { return { left.data(), right.data() }; }
 
     void processNext (int blockSize)
     {
         if (position + (size_t)blockSize > testSignal()[0].size())
             position = 0;
-        instance.process (inputs (position), outputs(), blockSize);
+
+        const std::vector<const float*> inputs{ testSignal()[0].data() + position, testSignal()[1].data() + position };
+        plugin->process (inputs, outputs, blockSize);
         position += (size_t)blockSize;
     }
 
-    Instance instance;
+    std::unique_ptr<Plugin> plugin;
     std::vector<float> left = std::vector<float> (maxBlock), right = std::vector<float> (maxBlock);
+    std::vector<float*> outputs{ left.data(), right.data() };
     size_t position = 0;
 };
 
-std::vector<ParameterChange> settingFor (int curve, bool bypass)
-{
-    std::vector<ParameterChange> changes;
-    for (const auto* id : { "type1", "type2" })
-        changes.push_back ({ hostIdOf (id), curve / 4.0 });
-    if (bypass)
-        changes.push_back ({ bypassId, 1.0 });
-    return changes;
-}
-
 void processing (benchmark::State& state)
 {
-    const auto blockSize = (int)state.range (0);
-    Stream stream (settingFor ((int)state.range (1), state.range (2) != 0));
+    const auto blockSize = (int)state.range (1);
+    Stream stream (formatOf (state), state.range (2) == 0 ? "Solid State" : "Fuzz", state.range (3) != 0);
 
     for (auto _ : state)
         stream.processNext (blockSize);
 
-    if (blockSize > 0)
+    if (blockSize > 1)
     {
         const auto samplesPerIteration = 2.0 * blockSize;
         state.counters["ns_per_sample_channel"] = benchmark::Counter (
@@ -135,12 +129,15 @@ void processing (benchmark::State& state)
     }
 }
 
+const std::vector<std::string> formatArgument{ "format", "block", "fuzz", "bypass" };
+
 void processingCases (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames ({ "block", "curve", "bypass" });
-    for (const auto curve : { 0, 3 })
-        for (const auto block : { 32, 64, 512, 2048 })
-            benchmark->Args ({ block, curve, 0 });
+    benchmark->ArgNames (formatArgument);
+    for (const auto format : { 0, 1 })
+        for (const auto fuzz : { 0, 1 })
+            for (const auto block : { 32, 64, 512, 2048 })
+                benchmark->Args ({ format, block, fuzz, 0 });
 }
 
 // A block of 0 and of 1 sample: what the host and client pay per call whatever its length.
@@ -148,22 +145,24 @@ void processingCases (benchmark::internal::Benchmark* benchmark)
 // pass-through instead of processBlock, which shows how the cost divides between the two.
 void fixedCostCases (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames ({ "block", "curve", "bypass" });
-    for (const auto bypass : { 0, 1 })
-        for (const auto block : { 0, 1 })
-            benchmark->Args ({ block, 0, bypass });
+    benchmark->ArgNames (formatArgument);
+    for (const auto format : { 0, 1 })
+        for (const auto bypass : { 0, 1 })
+            for (const auto block : { 0, 1 })
+                benchmark->Args ({ format, block, 0, bypass });
 }
 
 void sessionLoad (benchmark::State& state)
 {
-    const auto count = (size_t)state.range (0);
-    const auto session = committedSession();
+    const auto format = formatOf (state);
+    const auto count = (size_t)state.range (1);
+    const auto session = sessionState (format);
 
     for (auto _ : state)
     {
-        std::vector<std::unique_ptr<Instance>> instances;
+        std::vector<std::unique_ptr<Plugin>> instances;
         for (size_t i = 0; i < count; ++i)
-            instances.push_back (openAsInASession (session));
+            instances.push_back (openAsInASession (format, session));
 
         state.PauseTiming();
         instances.clear();
@@ -171,14 +170,15 @@ void sessionLoad (benchmark::State& state)
     }
 }
 
-// Opens the editor in a window as a DAW does, lets the window show, and closes it again.
-// Opening counts until the view is attached and shown; its painting follows on the message
-// loop, which is given a moment before closing and not counted.
-struct EditorTimes
+void sessionCases (benchmark::internal::Benchmark* benchmark)
 {
-    double openMilliseconds, closeMilliseconds;
-};
+    benchmark->ArgNames ({ "format", "instances" });
+    for (const auto format : { 0, 1 })
+        for (const auto count : { 1, 100 })
+            benchmark->Args ({ format, count });
+}
 
+//==============================================================================
 double millisecondsOf (const std::function<void()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -186,24 +186,71 @@ double millisecondsOf (const std::function<void()>& work)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
-EditorTimes openAndCloseEditor (juce::AudioPluginInstance& instance)
+// A plug-in instance as each format's host keeps one to show its editor: a VST3 host through
+// the framework's hosting, an LV2 host through the bundle's own UI with the instance at hand.
+class EditorHost
 {
-    std::unique_ptr<EditorWindow> window;
-    const auto open = millisecondsOf ([&] { window = std::make_unique<EditorWindow> (instance); });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+public:
+    explicit EditorHost (Format formatIn) : format (formatIn)
+    {
+        if (format == Format::vst3)
+            vst3 = loadThroughTheFramework (builtBundle (format));
+        else
+        {
+            lv2Bundle = std::make_unique<Lv2Bundle> (builtBundle (format));
+            lv2Instance = std::make_unique<Lv2Instance> (*lv2Bundle, sampleRate, 512);
+        }
+    }
+
+    // The window, as the type-erased owner of whichever format's editor it shows.
+    std::shared_ptr<void> open()
+    {
+        if (format == Format::vst3)
+            return std::make_shared<EditorWindow> (*vst3);
+        return std::make_shared<Lv2EditorWindow> (*lv2Bundle, *lv2Instance);
+    }
+
+    // Lets the window show and paint, as a host's GUI loop would, before it is closed.
+    void settle (const std::shared_ptr<void>& window) const
+    {
+        if (format == Format::vst3)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        else
+            static_cast<Lv2EditorWindow*> (window.get())->runIdle (50);
+    }
+
+private:
+    Format format;
+    std::unique_ptr<juce::AudioPluginInstance> vst3;
+    std::unique_ptr<Lv2Bundle> lv2Bundle;
+    std::unique_ptr<Lv2Instance> lv2Instance;
+};
+
+// Opening counts until the view is attached and shown; its painting follows on the GUI loop,
+// which is given a moment before closing and not counted.
+struct EditorTimes
+{
+    double openMilliseconds, closeMilliseconds;
+};
+
+EditorTimes openAndCloseEditor (EditorHost& host)
+{
+    std::shared_ptr<void> window;
+    const auto open = millisecondsOf ([&] { window = host.open(); });
+    host.settle (window);
     const auto close = millisecondsOf ([&] { window.reset(); });
     return { open, close };
 }
 
 void editorOpenAndClose (benchmark::State& state)
 {
-    const auto instance = loadThroughTheFramework (defaultBundlePath());
-    openAndCloseEditor (*instance);
+    EditorHost host (formatOf (state));
+    openAndCloseEditor (host);
     double open = 0, close = 0;
 
     for (auto _ : state)
     {
-        const auto times = openAndCloseEditor (*instance);
+        const auto times = openAndCloseEditor (host);
         state.SetIterationTime ((times.openMilliseconds + times.closeMilliseconds) / 1000.0);
         open += times.openMilliseconds;
         close += times.closeMilliseconds;
@@ -222,63 +269,63 @@ long residentKilobytes()
     return resident * (sysconf (_SC_PAGESIZE) / 1024);
 }
 
-// The first of everything in a process happens once per process: loading the module, the
-// first instance, the first editor. Each run of this program in its first-time mode prints
-// those figures, one "name value" per line.
-void printFirstTimeFigures()
+// The first of everything in a process happens once per process: loading the bundle, the first
+// instance, the first editor. Each run of this program in its first-time mode measures them for
+// one format and prints the figures, one "name value" per line.
+void printFirstTimeFigures (Format format)
 {
-    const auto session = committedSession();
+    const auto session = sessionState (format);
     const auto before = residentKilobytes();
 
-    std::cout << "module_load_ms " << millisecondsOf ([] { bundle(); }) << "\n";
-
-    std::unique_ptr<Instance> first;
-    std::cout << "first_instance_ms " << millisecondsOf ([&] { first = openAsInASession (session); }) << "\n";
+    std::unique_ptr<Plugin> first;
+    std::cout << "first_instance_with_bundle_load_ms "
+              << millisecondsOf ([&] { first = openAsInASession (format, session); }) << "\n";
     const auto withOne = residentKilobytes();
 
-    std::vector<std::unique_ptr<Instance>> more;
-    std::cout << "hundred_more_instances_ms "
-              << millisecondsOf (
-                     [&]
-                     {
-                         for (int i = 0; i < 100; ++i)
-                             more.push_back (openAsInASession (session));
-                     })
-              << "\n"
-              << "resident_before_module_mb " << before / 1024.0 << "\n"
-              << "resident_with_one_instance_mb " << withOne / 1024.0 << "\n"
+    std::vector<std::unique_ptr<Plugin>> more;
+    const auto hundred = millisecondsOf (
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                more.push_back (openAsInASession (format, session));
+        });
+    std::cout << "hundred_more_instances_ms " << hundred << "\n"
+              << "resident_first_instance_mb " << (withOne - before) / 1024.0 << "\n"
               << "resident_per_further_instance_kb " << (double)(residentKilobytes() - withOne) / 100.0 << "\n";
     more.clear();
 
-    const auto instance = loadThroughTheFramework (defaultBundlePath());
-    const auto firstEditor = openAndCloseEditor (*instance);
+    EditorHost host (format);
+    const auto firstEditor = openAndCloseEditor (host);
     std::cout << "first_editor_open_ms " << firstEditor.openMilliseconds << "\n"
               << "first_editor_close_ms " << firstEditor.closeMilliseconds << "\n";
 }
 
 // Runs this program in its first-time mode in fresh processes and prints each figure's median
 // and range over the runs.
-void printFirstTimeSpread (const char* self, int runs)
+void printFirstTimeSpread (const char* self, Format format, int runs)
 {
     std::map<std::string, std::vector<double>> figures;
 
     for (int run = 0; run < runs; ++run)
     {
         juce::ChildProcess child;
-        if (!child.start (juce::StringArray{ self, "--first-time" }, juce::ChildProcess::wantStdOut))
+        if (!child.start (juce::StringArray{ self, "--first-time", nameOf (format) }, juce::ChildProcess::wantStdOut))
             throw HostError ("cannot run the first-time measurement");
 
         for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
             if (line.containsChar (' '))
                 figures[line.upToFirstOccurrenceOf (" ", false, false).toStdString()].push_back (
                     line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
+
+        if (child.getExitCode() != 0)
+            throw HostError ("the first-time measurement of " + nameOf (format) + " failed");
     }
 
-    std::cout << "First time in a process, median [min, max] over " << runs << " processes:\n";
+    std::cout << nameOf (format) << ", the first time in a process: median [min, max] over " << runs << " processes\n";
     for (auto& [name, values] : figures)
     {
         std::sort (values.begin(), values.end());
-        std::cout << "  " << juce::String (name).paddedRight (' ', 34) << juce::String (values[values.size() / 2], 2)
+        std::cout << "  " << juce::String (name).paddedRight (' ', 36) << juce::String (values[values.size() / 2], 2)
                   << "  [" << juce::String (values.front(), 2) << ", " << juce::String (values.back(), 2) << "]\n";
     }
 }
@@ -286,17 +333,23 @@ void printFirstTimeSpread (const char* self, int runs)
 
 BENCHMARK (processing)->Apply (processingCases);
 BENCHMARK (processing)->Name ("blockFixedCost")->Apply (fixedCostCases);
-BENCHMARK (sessionLoad)->Arg (1)->Arg (100)->ArgName ("instances")->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (editorOpenAndClose)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);
+BENCHMARK (sessionLoad)->Apply (sessionCases)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (editorOpenAndClose)
+    ->ArgName ("format")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (20);
 
 int main (int argc, char** argv)
 {
     platform::prepareDisplay();
     const juce::ScopedJuceInitialiser_GUI framework;
 
-    if (argc > 1 && std::string_view (argv[1]) == "--first-time")
+    if (argc > 2 && std::string_view (argv[1]) == "--first-time")
     {
-        printFirstTimeFigures();
+        printFirstTimeFigures (formatNamed (argv[2]));
         return 0;
     }
 
@@ -304,7 +357,10 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    printFirstTimeSpread (argv[0], 5);
+    std::cout << "Formats by number below: 0 is VST3, 1 is LV2.\n";
+    for (const auto format : { Format::vst3, Format::lv2 })
+        printFirstTimeSpread (argv[0], format, 5);
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

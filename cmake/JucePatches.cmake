@@ -19,6 +19,35 @@
 #       reserve gigabytes, deep nesting exhausts the stack, and text that is not UTF-8 leads
 #       it past the end. The client now walks the tree's bytes first, as the reader would,
 #       and takes a tree that would do any of that as one that does not parse.
+#   lv2-choice-scale-points.patch
+#       The Turtle gave a choice parameter's named choices the values 0 to 1, while the
+#       property (and its lv2:minimum and lv2:maximum) runs over the parameter's own range, 0
+#       to 4 for a curve: a host offering "Tube Screamer" sent 1, which selected "Germanium".
+#       Each choice now carries its value in the parameter's own range.
+#   lv2-answer-patch-get.patch
+#       The client ignored a host's patch:Get, the LV2 way to ask a plug-in for its values
+#       (Ardour's plug-in window asks when it opens), so such a host could show only what it
+#       had set itself: 0 after inserting the plug-in and after reopening a session, while the
+#       plug-in sounded as restored. It now answers with a patch:Set for every parameter asked
+#       for, from the audio thread, without allocating.
+#   lv2-empty-author-links.patch
+#       With the vendor's web site and e-mail left empty, the Turtle held empty links, which
+#       resolve to the address of the Turtle file itself. Empty links are now left out.
+#   lv2-turtle-schema.patch
+#       Statements that the LV2 schemas reject: the UI listed ui:noUserResize as extension
+#       data and opts:interface as a feature, and the presets stored a key declared nowhere.
+#       Two kinds are left. The plug-in uses doap properties without being a doap:Project:
+#       declared one, lilv (and so Ardour and lv2info) takes doap:Project for the plug-in's
+#       class and files it under "Project". The choice parameters carry lv2:portProperty
+#       lv2:enumeration, which the schema gives to ports only: it is the one statement that
+#       such a parameter is a list of named choices, and the LV2 vocabulary has none for
+#       parameters.
+#   lv2-state-string-bounds.patch
+#       The client stores the processor's state as text that begins with its size in bytes,
+#       and decoded it with a reader that takes that size on trust: a corrupt session made it
+#       reserve gigabytes, or, with a negative size, throw std::bad_alloc out of the state
+#       entry point through the host's C code, which ends the host. Text whose digits cannot
+#       hold the size it declares is now refused.
 #   audio-readers-report-short-data.patch
 #       The WAV, AIFF and FLAC readers fill samples that a truncated file lacks, or that a
 #       damaged FLAC frame would have held, with silence and report success, so the render
@@ -32,12 +61,18 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-state-trailer-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-extra-host-channels.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-private-tree-bounds.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-choice-scale-points.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-answer-patch-get.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch")
 
 set(MORVELT_PATCHED_JUCE_FILES
     juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     juce_audio_processors/format_types/juce_VST3Common.h
+    juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
     juce_audio_formats/codecs/juce_WavAudioFormat.cpp
     juce_audio_formats/codecs/juce_AiffAudioFormat.cpp
     juce_audio_formats/codecs/juce_FlacAudioFormat.cpp)
@@ -45,6 +80,7 @@ set(MORVELT_PATCHED_JUCE_FILES
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES
     juce_audio_plugin_client_VST3 juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce_audio_plugin_client_LV2 juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
     juce_audio_formats juce_audio_formats/juce_audio_formats.cpp)
 
 set(MORVELT_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
@@ -139,17 +175,21 @@ function(_morvelt_use_patched_source module_target relative)
     set_target_properties(${module_target} PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction()
 
-# Compiles the patched framework sources: the VST3 client into the given plug-in format target,
-# the audio file readers into every target that reads audio files.
-function(morvelt_apply_juce_patches vst3_target)
+# Compiles the patched framework sources: the format clients into the given plug-in format
+# targets, the audio file readers into every target that reads audio files.
+function(morvelt_apply_juce_patches)
     _morvelt_prepare_patched_juce()
 
     set(pairs "${MORVELT_PATCHED_JUCE_SOURCES}")
     while(pairs)
         list(POP_FRONT pairs module_target relative)
-        _morvelt_use_patched_source(${module_target} "${relative}")
+        if(TARGET ${module_target})
+            _morvelt_use_patched_source(${module_target} "${relative}")
+        endif()
     endwhile()
 
-    # The patched copy of the shared VST3 header must win over the installed one.
-    target_include_directories(${vst3_target} BEFORE PRIVATE "${MORVELT_PATCHED_JUCE_DIR}")
+    # Patched copies of the framework's shared headers must win over the installed ones.
+    foreach(format_target IN LISTS ARGN)
+        target_include_directories(${format_target} BEFORE PRIVATE "${MORVELT_PATCHED_JUCE_DIR}")
+    endforeach()
 endfunction()

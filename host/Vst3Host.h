@@ -3,6 +3,8 @@
 // A small VST3 host: it loads a .vst3 bundle as a DAW does and shows what a DAW sees.
 // Tests and command-line tools use it to reach the plug-in only through its VST3 surface.
 
+#include "HostError.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -27,12 +29,6 @@ template <typename Interface>
 using ComPtr = Steinberg::IPtr<Interface>;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Everything that stops the host from loading or talking to a plug-in.
-struct HostError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 std::string toUtf8 (const vst::TChar* text);
 

@@ -10,6 +10,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     googletest libgtest-dev libbenchmark-dev
+    lv2-dev liblilv-dev sordi lilv-utils
     clang libclang-rt-14-dev
     fonts-dejavu-core xvfb xauth x11-utils imagemagick time
     "$@"

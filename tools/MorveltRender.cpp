@@ -1,9 +1,11 @@
-// morvelt-render: runs the built Morvelt.vst3 over audio files, loaded as a DAW loads it.
+// morvelt-render: runs the built Morvelt.vst3 or Morvelt.lv2 over audio files, loaded as a DAW
+// of that format loads it.
 
 #include "Platform.h"
-#include "Vst3Host.h"
+#include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,7 +16,6 @@ namespace
 {
 using namespace morvelt::host;
 
-constexpr vst::ParamID bypassId = 0x62797073;
 constexpr double demoSampleRate = 48000.0;
 
 struct UsageError : std::runtime_error
@@ -24,7 +25,8 @@ struct UsageError : std::runtime_error
 
 struct Options
 {
-    std::string input, output, statePath, saveStatePath, plugin = defaultBundlePath();
+    std::string input, output, statePath, saveStatePath, plugin;
+    std::optional<Format> format;
     std::vector<std::pair<std::string, std::string>> settings;
     bool bypass = false, list = false, floatOutput = false;
     int blockSize = 512;
@@ -37,7 +39,7 @@ const char* const parameterIds[]{ "freq1", "q1",    "type1",  "drive1", "mix1", 
 const char* const usage =
     R"(Usage: morvelt-render [IN] [-o OUT] [--set ID=VALUE]... [options]
 
-Processes IN (WAV, AIFF or FLAC, mono or stereo) with the Morvelt VST3 plug-in and writes
+Processes IN (WAV, AIFF or FLAC, mono or stereo) with the Morvelt plug-in and writes
 OUT as WAV at the input's rate and channel count, block by block, so files of any length
 render in little memory. Without IN it renders a built-in demo phrase and writes both the
 dry and the processed file.
@@ -51,7 +53,9 @@ dry and the processed file.
   --bypass             process with the plug-in's bypass on
   --block N            host block size in samples (default 512)
   --float              write 32-bit float samples instead of 24-bit integers; they never clip
-  --plugin PATH        the .vst3 bundle to load (default: the one built with this tool)
+  --format FORMAT      the plug-in format to load: vst3 (the default) or lv2
+  --plugin PATH        the .vst3 or .lv2 bundle to load, its format told by its name (default:
+                       the one of the format built with this tool)
   --list               print every parameter with its range, default and current value
   -h, --help           print this help
 
@@ -74,6 +78,18 @@ int parseBlockSize (const std::string& text)
     if (end == text.c_str() || *end != '\0' || value < 1 || value > 65536)
         throw UsageError ("--block takes a whole number of samples from 1 to 65536, not \"" + text + "\"");
     return (int)value;
+}
+
+Format parseFormat (const std::string& text)
+{
+    try
+    {
+        return formatNamed (text);
+    }
+    catch (const HostError& error)
+    {
+        throw UsageError (std::string ("--format: ") + error.what());
+    }
 }
 
 Options parseOptions (int argc, char** argv)
@@ -106,6 +122,8 @@ Options parseOptions (int argc, char** argv)
             options.saveStatePath = requireValue (i, argc, argv);
         else if (arg == "--plugin")
             options.plugin = requireValue (i, argc, argv);
+        else if (arg == "--format")
+            options.format = parseFormat (requireValue (i, argc, argv));
         else if (arg == "--block")
             options.blockSize = parseBlockSize (requireValue (i, argc, argv));
         else if (arg == "--bypass")
@@ -130,91 +148,73 @@ Options parseOptions (int argc, char** argv)
 class ParameterTable
 {
 public:
-    explicit ParameterTable (Instance& instanceIn) : instance (instanceIn), infos (instance.parameters()) {}
+    explicit ParameterTable (Plugin& pluginIn) : plugin (pluginIn) {}
 
-    const vst::ParameterInfo& find (const std::string& key) const
+    const ParameterDescription& find (const std::string& key) const
     {
-        const auto wanted = simplified (key);
+        try
+        {
+            return plugin.find (key);
+        }
+        catch (const ParameterError&)
+        {
+            std::string valid;
+            for (const auto* id : parameterIds)
+                valid += "\n  " + std::string (id) + " (" + plugin.find (id).title + ")";
 
-        for (const auto& info : infos)
-            if (info.id == hostIdOf (key) || simplified (toUtf8 (info.title)) == wanted)
-                return info;
-
-        std::string valid;
-        for (const auto* id : parameterIds)
-            for (const auto& info : infos)
-                if (info.id == hostIdOf (id))
-                    valid += "\n  " + std::string (id) + " (" + toUtf8 (info.title) + ")";
-
-        throw UsageError ("unknown parameter \"" + key + "\"; the parameters are:" + valid);
+            throw UsageError ("unknown parameter \"" + key + "\"; the parameters are:" + valid);
+        }
     }
 
-    // Turns a value in the parameter's units, or a choice name, into the host's normalised value.
-    double normalisedFor (const vst::ParameterInfo& info, const std::string& text) const
+    // Sets a value in the parameter's units, or a choice name, and says when the plug-in clamps it.
+    void set (const std::string& key, const std::string& text) const
     {
-        const auto normalised = instance.valueFromText (info.id, text);
+        const auto& parameter = find (key);
 
-        if (info.stepCount > 0)
+        try
         {
-            if (!juce::String (instance.valueText (info.id, normalised)).equalsIgnoreCase (juce::String (text)))
-                throw UsageError ("\"" + text + "\" is not a choice of " + toUtf8 (info.title) + " (" +
-                                  choicesOf (info) + ")");
-            return normalised;
+            plugin.set (key, text);
+        }
+        catch (const ParameterError& error)
+        {
+            throw UsageError (error.what());
         }
 
-        char* end = nullptr;
-        const auto number = std::strtod (text.c_str(), &end);
-        if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite (number))
-            throw UsageError ("\"" + text + "\" is not a number for " + toUtf8 (info.title));
+        if (!parameter.choices.empty())
+            return;
 
-        const auto low = std::stod (instance.valueText (info.id, 0.0));
-        const auto high = std::stod (instance.valueText (info.id, 1.0));
-        if (number < low || number > high)
-            std::cerr << toUtf8 (info.title) << ": " << text << " lies outside " << low << " to " << high
-                      << "; the plug-in clamps it to " << instance.valueText (info.id, normalised) << "\n";
-
-        return normalised;
+        const auto number = std::stod (text);
+        if (number < parameter.minimum || number > parameter.maximum)
+            std::cerr << parameter.title << ": " << text << " lies outside " << parameter.minimum << " to "
+                      << parameter.maximum << "; the plug-in clamps it to "
+                      << (number < parameter.minimum ? parameter.minimumText : parameter.maximumText) << "\n";
     }
 
+    // In the order a VST3 host lists them; LV2 keeps no order among a plug-in's parameters.
     void print (std::ostream& out) const
     {
-        for (const auto& info : infos)
+        for (const auto* id : parameterIds)
         {
-            out << toUtf8 (info.title) << " (host ID " << info.id << "): ";
-            if (info.stepCount > 0 && info.id != bypassId)
-                out << choicesOf (info);
+            const auto& parameter = plugin.find (id);
+            out << parameter.title << " (" << nameOf (plugin.format()) << " " << parameter.hostId << "): ";
+            if (!parameter.choices.empty())
+                out << choicesOf (parameter);
             else
-                out << instance.valueText (info.id, 0.0) << " to " << instance.valueText (info.id, 1.0);
-            out << ", default " << instance.valueText (info.id, info.defaultNormalizedValue) << ", now "
-                << instance.valueText (info.id, instance.controller().getParamNormalized (info.id)) << "\n";
+                out << parameter.minimumText << " to " << parameter.maximumText;
+            out << ", default " << parameter.defaultText << ", now " << plugin.currentText (parameter.title) << "\n";
         }
     }
 
 private:
-    static std::string simplified (const std::string& text)
-    {
-        return juce::String (text).removeCharacters (" _-").toLowerCase().toStdString();
-    }
-
-    static vst::ParamID hostIdOf (const std::string& stringId)
-    {
-        // The plug-in publishes each parameter under a hash of its string ID.
-        std::uint32_t hash = 0;
-        for (const auto c : stringId)
-            hash = 31u * hash + (std::uint8_t)c;
-        return hash & 0x7fffffffu;
-    }
-
-    std::string choicesOf (const vst::ParameterInfo& info) const
+    static std::string choicesOf (const ParameterDescription& parameter)
     {
         std::string choices;
-        for (int step = 0; step <= info.stepCount; ++step)
-            choices += (step > 0 ? ", " : "") + instance.valueText (info.id, (double)step / info.stepCount);
+        for (const auto& choice : parameter.choices)
+            choices += (choices.empty() ? "" : ", ") + choice;
         return choices;
     }
 
-    Instance& instance;
-    std::vector<vst::ParameterInfo> infos;
+    Plugin& plugin;
 };
 
 //==============================================================================
@@ -474,7 +474,7 @@ constexpr int samplesPerRead = 16384;
 
 // Streams the input through the plug-in into the output, so memory stays the same whatever
 // the input's length.
-void render (Instance& instance, AudioInput& input, WavOutput& output, int blockSize, Levels& in, Levels& out)
+void render (Plugin& plugin, AudioInput& input, WavOutput& output, int blockSize, Levels& in, Levels& out)
 {
     const auto channels = input.numChannels();
     const auto chunk = blockSize * std::max (1, samplesPerRead / blockSize);
@@ -483,7 +483,7 @@ void render (Instance& instance, AudioInput& input, WavOutput& output, int block
     std::vector<float*> outputs ((size_t)channels);
     Progress progress (input.length(), input.sampleRate());
 
-    instance.start (input.sampleRate(), blockSize, channels);
+    plugin.start (input.sampleRate(), blockSize, channels);
 
     for (std::int64_t position = 0; position < input.length(); position += chunk)
     {
@@ -499,15 +499,13 @@ void render (Instance& instance, AudioInput& input, WavOutput& output, int block
                 outputs[(size_t)c] = wet.getWritePointer (c, start);
             }
 
-            instance.process (inputs, outputs, std::min (blockSize, length - start));
+            plugin.process (inputs, outputs, std::min (blockSize, length - start));
         }
 
         out.add (wet, length);
         output.write (wet, length);
         progress.update (position + length);
     }
-
-    instance.stop();
 }
 
 void warnAboutClipping (const std::string& path, const Levels& out)
@@ -530,11 +528,12 @@ std::string defaultOutputFor (const std::string& input)
 
 int run (const Options& options)
 {
-    const Module module (options.plugin);
-    Instance instance (module);
-    const ParameterTable parameters (instance);
+    const auto format =
+        options.format.value_or (options.plugin.empty() ? Format::vst3 : formatOfBundle (options.plugin));
+    const auto plugin = loadPlugin (options.plugin.empty() ? builtBundle (format) : options.plugin, format);
+    const ParameterTable parameters (*plugin);
 
-    if (!options.statePath.empty() && !instance.setState (readBytes (options.statePath)))
+    if (!options.statePath.empty() && !plugin->setState (readBytes (options.statePath)))
         throw std::runtime_error ("the plug-in refused the state in " + options.statePath);
 
     const auto isDemo = options.input.empty() && !options.list;
@@ -542,13 +541,10 @@ int run (const Options& options)
     settings.insert (settings.end(), options.settings.begin(), options.settings.end());
 
     for (const auto& [key, text] : settings)
-    {
-        const auto& info = parameters.find (key);
-        instance.queueChange (info.id, parameters.normalisedFor (info, text));
-    }
+        parameters.set (key, text);
 
     if (options.bypass)
-        instance.queueChange (bypassId, 1.0);
+        plugin->setBypass (true);
 
     if (options.list)
     {
@@ -584,7 +580,7 @@ int run (const Options& options)
     Levels in, out;
     WavOutput wet (output, input->sampleRate(), input->numChannels(), options.floatOutput);
     const auto started = std::chrono::steady_clock::now();
-    render (instance, *input, wet, options.blockSize, in, out);
+    render (*plugin, *input, wet, options.blockSize, in, out);
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     wet.commit();
 
@@ -592,7 +588,7 @@ int run (const Options& options)
         warnAboutClipping (output, out);
 
     if (!options.saveStatePath.empty())
-        writeBytes (options.saveStatePath, instance.getState());
+        writeBytes (options.saveStatePath, plugin->getState());
 
     const auto duration = (double)input->length() / input->sampleRate();
     std::cout << (isDemo ? "processed demo: " : "written: ") << wet.fullPath() << "\n"

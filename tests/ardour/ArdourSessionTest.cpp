@@ -1,14 +1,17 @@
-// Morvelt in Ardour, Debian's DAW, run headless: Ardour's own VST3 scanner, a stereo and a mono
-// track as Ardour's GUI makes them, parameters set through Ardour, the session saved, reopened
-// and exported. Ardour runs against a configuration and cache of its own, so a user's settings
-// are never touched.
+// Morvelt in Ardour, Debian's DAW, run headless, once as VST3 and once as LV2: Ardour's own
+// discovery of the plug-in, a stereo and a mono track as Ardour's GUI makes them, parameters set
+// through Ardour, the session saved, reopened and exported. Ardour runs against a home,
+// configuration and cache of its own for each format, so a user's settings are never touched.
 
 #include "../host/HostFixture.h"
+#include "../host/Lv2Fixture.h"
+#include "../host/PluginHost.h"
 #include "../host/WavFile.h"
 
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 
 namespace morvelt::test
 {
@@ -16,6 +19,9 @@ namespace
 {
 constexpr int sampleRate = 48000;
 constexpr const char* scanner = MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner";
+constexpr const char* exportPreset = "4c0b4f1e-7a52-4d0e-9d2c-6f3e5a1b2c3d";
+const std::vector<std::string> curveNames{ "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
+constexpr Format formats[]{ Format::vst3, Format::lv2 };
 
 // The part of each export that is measured: after the test tones' fade-in, a whole number of
 // periods of both tones (440 Hz and 300 Hz) and their harmonics. Each export holds both tracks;
@@ -37,7 +43,7 @@ const TrackSpec tracks[]{
       440.0,
       { { "Freq 1", "350" },
         { "Q 1", "2.5" },
-        { "Type 1", "Hard Clip" },
+        { "Type 1", "Germanium" },
         { "Drive 1", "20" },
         { "Mix 1", "0" },
         { "Freq 2", "5000" },
@@ -145,35 +151,67 @@ double harmonicsDb (const std::vector<float>& samples, double frequency)
     return strongest - toneDb (samples, frequency);
 }
 
+// The values of a parameter table in the plug-in's own units, by parameter URI.
+using Values = std::map<std::string, float>;
+
+// One run of Ardour through every step, for one format, in a home of its own.
+struct ArdourRun
+{
+    juce::File root;
+    CommandResult scan;
+    std::map<std::string, CommandResult> steps;
+    std::map<std::string, std::map<std::string, Values>> heldByPlugin; // step → track → values
+};
+
 class ArdourSessionTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        root = juce::File::createTempFile ("morvelt-ardour");
-        ASSERT_TRUE (root.createDirectory());
-        prepareFreshUser();
         ASSERT_TRUE (ardourIsInstalled()) << "Ardour 7 is not installed: the test command installs it with apt-get";
-
-        scan = runCommand (
-            { "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES, scanner, "-f", installedBundle().getFullPathName() },
-            60000);
-        writeSettings();
-        for (const auto& [step, label] : { std::pair{ "create", "dry" }, std::pair{ "insert", "default" },
-                                           std::pair{ "set", "saved" }, std::pair{ "reopen", "reopened" } })
-            steps[step] = runStep (step, label);
+        for (const auto format : formats)
+            runs[format] = runSession (format);
     }
 
-    static void TearDownTestSuite() { root.deleteRecursively(); }
+    static void TearDownTestSuite()
+    {
+        for (auto& [format, run] : runs)
+            run.root.deleteRecursively();
+    }
 
     static bool ardourIsInstalled()
     {
         return juce::File (MORVELT_ARDOUR_LUA).existsAsFile() && juce::File (scanner).existsAsFile();
     }
 
-    // A user of our own: home, configuration and cache in the test's folder, Morvelt installed
-    // in ~/.vst3 as the README says, and a 32-bit float WAV export preset.
-    static void prepareFreshUser()
+    static ArdourRun runSession (Format format)
+    {
+        ArdourRun run;
+        run.root = juce::File::createTempFile ("morvelt-ardour-" + juce::String (nameOf (format)).toLowerCase());
+        run.root.createDirectory();
+        prepareFreshUser (run.root, format);
+
+        if (format == Format::vst3)
+            run.scan = runCommand ({ "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES, scanner, "-f",
+                                     installedBundle (run.root, format).getFullPathName() },
+                                   60000);
+
+        writeSettings (run.root, format);
+        for (const auto& [step, label] : { std::pair{ "create", "dry" }, std::pair{ "insert", "default" },
+                                           std::pair{ "set", "saved" }, std::pair{ "reopen", "reopened" } })
+        {
+            run.steps[step] = runStep (run.root, step, label);
+            if (format == Format::lv2)
+                for (const auto& track : tracks)
+                    if (const auto values = valuesHeldByPlugin (run.root, track.name))
+                        run.heldByPlugin[step][track.name] = *values;
+        }
+        return run;
+    }
+
+    // A user of our own: home, configuration and cache in the run's folder, Morvelt installed in
+    // ~/.vst3 or ~/.lv2 as the README says, and a 32-bit float WAV export preset.
+    static void prepareFreshUser (const juce::File& root, Format format)
     {
         for (const auto& [variable, folder] : { std::pair{ "HOME", "home" }, std::pair{ "XDG_CONFIG_HOME", "config" },
                                                 std::pair{ "XDG_CACHE_HOME", "cache" } })
@@ -183,14 +221,20 @@ protected:
             setenv (variable, path.getFullPathName().toRawUTF8(), 1);
         }
 
-        const juce::File built (defaultBundlePath());
-        ASSERT_TRUE (installedBundle().getParentDirectory().createDirectory());
-        ASSERT_TRUE (built.copyDirectoryTo (installedBundle()));
-        // Ardour keeps a scanned plug-in only while its module is older than the scan's cache,
-        // to the second; a bundle copied in the second of the scan would count as changed and
-        // be left out. Date the copy back a minute, as if installed before.
-        const auto module = installedBundle().getChildFile ("Contents/x86_64-linux/Morvelt.so");
-        ASSERT_TRUE (module.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+        const juce::File built (builtBundle (format));
+        const auto installed = installedBundle (root, format);
+        ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+        ASSERT_TRUE (built.copyDirectoryTo (installed));
+
+        if (format == Format::vst3)
+        {
+            // Ardour keeps a scanned plug-in only while its module is older than the scan's cache,
+            // to the second; a bundle copied in the second of the scan would count as changed and
+            // be left out. Date the copy back a minute, as if installed before.
+            const auto module = installed.getChildFile ("Contents/x86_64-linux/Morvelt.so");
+            ASSERT_TRUE (
+                module.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+        }
 
         const auto ardourConfig = root.getChildFile ("config/ardour7");
         ASSERT_TRUE (ardourConfig.getChildFile ("export").createDirectory());
@@ -214,34 +258,121 @@ protected:
 )"));
     }
 
-    static juce::File installedBundle() { return root.getChildFile ("home/.vst3/Morvelt.vst3"); }
-
-    // The values Ardour is to set, normalised through the plug-in's own text conversion.
-    static void writeSettings()
+    static juce::File installedBundle (const juce::File& root, Format format)
     {
-        Instance instance (bundle());
+        return root.getChildFile (format == Format::vst3 ? "home/.vst3/Morvelt.vst3" : "home/.lv2/Morvelt.lv2");
+    }
+
+    // What Ardour is to set. VST3: every parameter normalised through the plug-in's own text
+    // conversion, in Ardour's order. LV2: every property by its label in the plug-in's own units,
+    // a curve as the value of the scale point of that name, and the bypass as the lv2:enabled port.
+    static void writeSettings (const juce::File& root, Format format)
+    {
         juce::String lua ("return { rate = " + juce::String (sampleRate) + ", seconds = 1, preset = \"" + exportPreset +
-                          "\", tracks = {\n");
+                          "\", format = \"" + nameOf (format) + "\", plugin = \"" +
+                          (format == Format::vst3 ? "Morvelt" : MORVELT_LV2_URI) + "\", tracks = {\n");
         for (const auto& track : tracks)
         {
             lua << "  { name = \"" << track.name << "\", channels = " << track.channels
-                << ", frequency = " << track.frequency << ", level = -12, values = {";
-            for (const auto& info : instance.parameters())
-            {
-                const auto text = track.settings.at (toUtf8 (info.title));
-                lua << juce::String (instance.valueFromText (info.id, text), 9) << ", ";
-            }
-            lua << "} },\n";
+                << ", frequency = " << track.frequency << ", level = -12, ";
+            lua << (format == Format::vst3 ? vst3Values (track) : lv2Properties (track));
+            lua << " },\n";
         }
         lua << "} }\n";
         ASSERT_TRUE (root.getChildFile ("settings.lua").replaceWithText (lua));
+    }
+
+    static juce::String vst3Values (const TrackSpec& track)
+    {
+        Instance instance (bundle());
+        juce::String lua ("values = {");
+        for (const auto& info : instance.parameters())
+            lua << juce::String (instance.valueFromText (info.id, track.settings.at (toUtf8 (info.title))), 9) << ", ";
+        return lua + "}";
+    }
+
+    static juce::String lv2Properties (const TrackSpec& track)
+    {
+        juce::String lua ("properties = { ");
+        for (const auto& parameter : lv2Bundle().parameters())
+            lua << "[\"" << parameter.label << "\"] = " << juce::String (valueToSend (parameter, track), 9) << ", ";
+        return lua + "}, enabled = " + (track.settings.at ("Bypass") == "On" ? "0" : "1");
+    }
+
+    static float valueToSend (const Lv2Parameter& parameter, const TrackSpec& track)
+    {
+        const auto& text = track.settings.at (parameter.label);
+        for (const auto& [label, value] : parameter.scalePoints)
+            if (label == text)
+                return value;
+        return std::stof (text);
+    }
+
+    // What the plug-in holds after Ardour set the track's values: a curve by its index in the
+    // plug-in's own list of names, a number as the plug-in snaps it.
+    static Values expectedValues (const TrackSpec& track)
+    {
+        Lv2Instance instance (lv2Bundle(), sampleRate, 512);
+        Values expected;
+        for (const auto& parameter : lv2Bundle().parameters())
+        {
+            const auto& text = track.settings.at (parameter.label);
+            const auto curve = std::find (curveNames.begin(), curveNames.end(), text);
+            if (curve != curveNames.end())
+                expected[parameter.uri] = (float)(curve - curveNames.begin());
+            else
+                instance.queueValue (parameter.uri, std::stof (text));
+        }
+        for (const auto& [uri, value] : instance.askForValues())
+            if (expected.count (uri) == 0)
+                expected[uri] = value;
+        return expected;
+    }
+
+    static Values defaultValues()
+    {
+        Values defaults;
+        for (const auto& parameter : lv2Bundle().parameters())
+            defaults[parameter.uri] = parameter.defaultValue;
+        return defaults;
+    }
+
+    // The state Ardour saved for the track's LV2 Morvelt, handed to a fresh instance, which says
+    // what it holds: what the plug-in held in Ardour when Ardour saved the session.
+    static std::optional<Values> valuesHeldByPlugin (const juce::File& root, const std::string& trackName)
+    {
+        const auto session = root.getChildFile ("session");
+        const auto document = juce::parseXML (session.getChildFile ("morvelt.ardour"));
+        if (document == nullptr)
+            return std::nullopt;
+
+        for (const auto* route : document->getChildByName ("Routes")->getChildIterator())
+        {
+            if (route->getStringAttribute ("name") != juce::String (trackName))
+                continue;
+            for (const auto* processor : route->getChildWithTagNameIterator ("Processor"))
+            {
+                const auto* lv2 = processor->getChildByName ("lv2");
+                if (processor->getStringAttribute ("type") != "lv2" || lv2 == nullptr)
+                    continue;
+                const auto state = session.getChildFile ("plugins")
+                                       .getChildFile (processor->getStringAttribute ("id"))
+                                       .getChildFile (lv2->getStringAttribute ("state-dir"))
+                                       .getChildFile ("state.ttl");
+                Lv2Instance instance (lv2Bundle(), sampleRate, 512);
+                if (!instance.restoreStateFile (state.getFullPathName().toStdString()))
+                    return std::nullopt;
+                return instance.askForValues();
+            }
+        }
+        return std::nullopt;
     }
 
     // Ardour 7.3's script runner crashes by itself now and then when a script exports: about
     // one run in five corrupts its heap, with empty tracks and no plug-in at all. A step that a
     // signal ends runs again, from the session as the step before left it; any other failure
     // stands at once.
-    static CommandResult runStep (const char* step, const char* exportLabel)
+    static CommandResult runStep (const juce::File& root, const char* step, const char* exportLabel)
     {
         const auto session = root.getChildFile ("session");
         const auto before = root.getChildFile ("session-before-" + juce::String (step));
@@ -252,7 +383,7 @@ protected:
         for (int attempt = 0; attempt < 6; ++attempt)
         {
             root.getChildFile ("export").getChildFile (juce::String (exportLabel) + ".wav").deleteFile();
-            result = runSessionScript (step);
+            result = runSessionScript (root, step);
             if (result.exitCode <= 128)
                 break;
             std::cout << "Ardour crashed in step " << step << " (exit " << result.exitCode << "), running it again\n";
@@ -263,7 +394,7 @@ protected:
         return result;
     }
 
-    static CommandResult runSessionScript (const char* step)
+    static CommandResult runSessionScript (const juce::File& root, const char* step)
     {
         return runCommand (
             { MORVELT_ARDOUR_LUA, MORVELT_SESSION_SCRIPT, step, root.getChildFile ("session").getFullPathName(),
@@ -271,22 +402,21 @@ protected:
             180000);
     }
 
-    static std::vector<float> exported (const std::string& label)
+    static std::vector<float> exported (const ArdourRun& run, const std::string& label)
     {
-        const auto channels = readWav (root.getChildFile ("export").getChildFile (label + ".wav"));
+        const auto channels = readWav (run.root.getChildFile ("export").getChildFile (label + ".wav"));
         return channels.empty() ? std::vector<float>{} : channels.front();
     }
 
-    static constexpr const char* exportPreset = "4c0b4f1e-7a52-4d0e-9d2c-6f3e5a1b2c3d";
-    static inline juce::File root;
-    static inline CommandResult scan;
-    static inline std::map<std::string, CommandResult> steps;
+    static inline std::map<Format, ArdourRun> runs;
 };
 
-TEST_F (ArdourSessionTest, ScannerFindsMorveltWithItsIdentity)
+TEST_F (ArdourSessionTest, ScannerFindsTheVst3BundleWithItsIdentity)
 {
-    ASSERT_EQ (scan.exitCode, 0) << scan.output;
-    const auto caches = root.getChildFile ("cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
+    const auto& run = runs[Format::vst3];
+    ASSERT_EQ (run.scan.exitCode, 0) << run.scan.output;
+    const auto caches =
+        run.root.getChildFile ("cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
     ASSERT_EQ (caches.size(), 1);
     const auto cache = juce::parseXML (caches[0]);
     ASSERT_NE (cache, nullptr);
@@ -301,38 +431,57 @@ TEST_F (ArdourSessionTest, ScannerFindsMorveltWithItsIdentity)
     EXPECT_EQ (info->getIntAttribute ("n_midi_inputs"), 0);
 }
 
+// Ardour finds the LV2 bundle in ~/.lv2 by itself and lists it under its URI, stereo in and out.
+TEST_F (ArdourSessionTest, ArdourListsTheLv2BundleUnderItsUri)
+{
+    const juce::String output (runs[Format::lv2].steps["create"].output);
+    EXPECT_TRUE (output.contains ("LISTED 2|Morvelt|Drossmere|" MORVELT_LV2_URI "|2|2\n")) << output;
+}
+
 TEST_F (ArdourSessionTest, EveryStepRunsToItsEnd)
 {
-    for (const auto& [step, result] : steps)
+    for (const auto format : formats)
     {
-        SCOPED_TRACE (step);
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_TRUE (juce::String (result.output).contains ("\nDONE")) << result.output;
+        for (const auto& [step, result] : runs[format].steps)
+        {
+            SCOPED_TRACE (std::string (nameOf (format)) + " " + step);
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_TRUE (juce::String (result.output).contains ("\nDONE")) << result.output;
+        }
     }
 }
 
+// The mono track is strict I/O: Ardour runs the plug-in with one input and one output, and for
+// LV2, whose plug-in declares stereo ports only, connects the one input it has.
 TEST_F (ArdourSessionTest, TracksRunMorveltOnTheirOwnChannelCount)
 {
-    const juce::String output (steps["insert"].output);
-    EXPECT_TRUE (output.contains ("STREAMS Stereo 2 2")) << output;
-    EXPECT_TRUE (output.contains ("STREAMS Mono 1 1")) << output;
+    for (const auto format : formats)
+    {
+        SCOPED_TRACE (nameOf (format));
+        const juce::String output (runs[format].steps["insert"].output);
+        EXPECT_TRUE (output.contains ("STREAMS Stereo 2 2")) << output;
+        EXPECT_TRUE (output.contains ("STREAMS Mono 1 1")) << output;
+    }
 }
 
 // With its default settings Morvelt drives a sine into its curves: harmonics appear, on the mono
 // track as on the stereo one (the mono track would be silent if the plug-in refused its buffers).
 TEST_F (ArdourSessionTest, DefaultSettingsAddHarmonicsOnBothTracks)
 {
-    const auto dry = exported ("dry");
-    const auto processed = exported ("default");
-    ASSERT_TRUE (coversMeasuredPart (dry));
-    ASSERT_TRUE (coversMeasuredPart (processed));
-
-    for (const auto& track : tracks)
+    for (const auto format : formats)
     {
-        SCOPED_TRACE (track.name);
-        EXPECT_GT (toneDb (processed, track.frequency), toneDb (dry, track.frequency) - 20.0);
-        EXPECT_LT (harmonicsDb (dry, track.frequency), -80.0);
-        EXPECT_GT (harmonicsDb (processed, track.frequency), -40.0);
+        const auto dry = exported (runs[format], "dry");
+        const auto processed = exported (runs[format], "default");
+        ASSERT_TRUE (coversMeasuredPart (dry)) << nameOf (format);
+        ASSERT_TRUE (coversMeasuredPart (processed)) << nameOf (format);
+
+        for (const auto& track : tracks)
+        {
+            SCOPED_TRACE (std::string (nameOf (format)) + " " + track.name);
+            EXPECT_GT (toneDb (processed, track.frequency), toneDb (dry, track.frequency) - 20.0);
+            EXPECT_LT (harmonicsDb (dry, track.frequency), -80.0);
+            EXPECT_GT (harmonicsDb (processed, track.frequency), -40.0);
+        }
     }
 }
 
@@ -340,32 +489,36 @@ TEST_F (ArdourSessionTest, DefaultSettingsAddHarmonicsOnBothTracks)
 // the plug-in is bypassed (the mono track), before saving and after reopening alike.
 TEST_F (ArdourSessionTest, SettingsFromTheHostShapeTheLevelBeforeAndAfterReopening)
 {
-    const auto dry = exported ("dry");
-    const auto saved = exported ("saved");
-    const auto reopened = exported ("reopened");
-
-    for (const auto& track : tracks)
+    for (const auto format : formats)
     {
-        SCOPED_TRACE (track.name);
-        const auto expectedChange = track.settings.at ("Bypass") == "On" ? 0.0 : -6.0;
-        const auto dryLevel = toneDb (dry, track.frequency);
-        EXPECT_NEAR (toneDb (saved, track.frequency) - dryLevel, expectedChange, 0.01);
-        EXPECT_NEAR (toneDb (reopened, track.frequency) - dryLevel, expectedChange, 0.01);
+        const auto dry = exported (runs[format], "dry");
+        const auto saved = exported (runs[format], "saved");
+        const auto reopened = exported (runs[format], "reopened");
+
+        for (const auto& track : tracks)
+        {
+            SCOPED_TRACE (std::string (nameOf (format)) + " " + track.name);
+            const auto expectedChange = track.settings.at ("Bypass") == "On" ? 0.0 : -6.0;
+            const auto dryLevel = toneDb (dry, track.frequency);
+            EXPECT_NEAR (toneDb (saved, track.frequency) - dryLevel, expectedChange, 0.01);
+            EXPECT_NEAR (toneDb (reopened, track.frequency) - dryLevel, expectedChange, 0.01);
+        }
     }
 }
 
-TEST_F (ArdourSessionTest, ReopenedSessionHasEveryParameterAsSaved)
+TEST_F (ArdourSessionTest, ReopenedVst3SessionHasEveryParameterAsSaved)
 {
-    const auto before = parametersPrinted (steps["set"].output);
-    const auto after = parametersPrinted (steps["reopen"].output);
+    auto& run = runs[Format::vst3];
+    const auto before = parametersPrinted (run.steps["set"].output);
+    const auto after = parametersPrinted (run.steps["reopen"].output);
     Instance instance (bundle());
     const auto infos = instance.parameters();
 
     for (const auto& track : tracks)
     {
         SCOPED_TRACE (track.name);
-        ASSERT_EQ (before.count (track.name), 1u) << steps["set"].output;
-        ASSERT_EQ (after.count (track.name), 1u) << steps["reopen"].output;
+        ASSERT_EQ (before.count (track.name), 1u) << run.steps["set"].output;
+        ASSERT_EQ (after.count (track.name), 1u) << run.steps["reopen"].output;
         ASSERT_EQ (before.at (track.name).size(), infos.size());
         ASSERT_EQ (after.at (track.name).size(), infos.size());
 
@@ -377,6 +530,31 @@ TEST_F (ArdourSessionTest, ReopenedSessionHasEveryParameterAsSaved)
             EXPECT_EQ (before.at (track.name)[i].label, title);
             EXPECT_NEAR (before.at (track.name)[i].value, wanted, 1e-6);
             EXPECT_NEAR (after.at (track.name)[i].value, wanted, 1e-6);
+        }
+    }
+}
+
+// What the LV2 plug-in held in Ardour, read back from the state Ardour saved after each step:
+// the defaults after inserting it, and what Ardour set (each curve chosen by its name) after
+// setting and after reopening the session.
+TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
+{
+    const auto& held = runs[Format::lv2].heldByPlugin;
+
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        const auto expected = expectedValues (track);
+        for (const auto& [step, wanted] :
+             { std::pair{ "insert", defaultValues() }, std::pair{ "set", expected }, std::pair{ "reopen", expected } })
+        {
+            SCOPED_TRACE (step);
+            ASSERT_EQ (held.count (step), 1u);
+            ASSERT_EQ (held.at (step).count (track.name), 1u);
+            const auto& values = held.at (step).at (track.name);
+            ASSERT_EQ (values.size(), wanted.size());
+            for (const auto& [uri, value] : wanted)
+                EXPECT_NEAR (values.at (uri), value, 1e-5f) << uri;
         }
     }
 }

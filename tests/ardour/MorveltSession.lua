@@ -3,18 +3,24 @@
 --
 --   ardour7-lua MorveltSession.lua STEP SESSION_DIR EXPORT_DIR SETTINGS.lua
 --
--- SETTINGS.lua returns { rate, seconds, preset, tracks = { { name, channels, frequency, level, values } } },
--- values being the normalised value of every Morvelt parameter in Ardour's order. The steps:
+-- SETTINGS.lua returns { rate, seconds, preset, format, plugin, tracks = { { name, channels,
+-- frequency, level, values, properties, enabled } } }. format is "VST3" or "LV2" and plugin the name
+-- or URI Ardour knows Morvelt by. For VST3, values holds the normalised value of every Morvelt
+-- parameter in Ardour's order; for LV2, properties maps each parameter's label to its value in
+-- the plug-in's own units, and enabled is the value of the plug-in's lv2:enabled port (0 is the
+-- bypass). The steps:
 --
 --   create   one track per entry, strict I/O, fed a sine by Ardour's SinGen; export "dry"
 --   insert   reopen, put Morvelt after each SinGen; export "default"
 --   set      reopen, set every Morvelt parameter to its value; export "saved"
 --   reopen   reopen; export "reopened"
 --
--- Every step but the last saves the session. Each step exports the whole session once, to
--- EXPORT_DIR/LABEL.wav: Ardour 7.3's script runner corrupts its heap when a script makes a
--- second exporter, and an exporter used twice writes empty files. Steps that touch Morvelt
--- print "PARAM track index label value" per parameter.
+-- Every step saves the session (Ardour then stores each LV2 plug-in's own state in the session's
+-- plugins folder). Each step exports the whole session once, to EXPORT_DIR/LABEL.wav: Ardour
+-- 7.3's script runner corrupts its heap when a script makes a second exporter, and an exporter
+-- used twice writes empty files. The create step prints "LISTED type|name|maker|id|inputs|outputs"
+-- for the plug-ins named Morvelt that Ardour found; steps that touch a VST3 Morvelt print "PARAM
+-- track index label value" per parameter.
 
 io.stdout:setvbuf ("no")
 
@@ -51,7 +57,24 @@ local function morveltOn (track)
 	end
 end
 
+-- Ardour's AutomationType for an LV2 property, which its Lua bindings do not name.
+local pluginPropertyAutomation = ARDOUR.AutomationType.PluginAutomation + 1
+
+-- Every automation control of the plug-in of the given kind, with its label.
+local function controlsOf (processor, kind)
+	local automatable = processor:to_automatable ()
+	local controls = {}
+	for parameter in automatable:all_automatable_params ():iter () do
+		if parameter:type () == kind then
+			local control = automatable:automation_control (parameter, false)
+			controls[control:desc ().label] = control
+		end
+	end
+	return controls
+end
+
 local function printParameters (track)
+	if settings.format ~= "VST3" then return end
 	local processor = morveltOn (track)
 	local plugin = processor:to_insert ():plugin (0)
 	for index = 0, plugin:parameter_count () - 1 do
@@ -76,6 +99,12 @@ end
 
 local function create ()
 	if not create_session (sessionDir, sessionName, settings.rate) then fail ("could not create the session") end
+	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+		if info.name == "Morvelt" then
+			print (string.format ("LISTED %d|%s|%s|%s|%d|%d", info.type, info.name, info.creator, info.unique_id,
+				info.n_inputs:n_audio (), info.n_outputs:n_audio ()))
+		end
+	end
 	for _, entry in ipairs (settings.tracks) do
 		-- As Ardour's add-track dialog does: N inputs, outputs to the stereo master, strict I/O.
 		local track = Session:new_audio_track (entry.channels, 2, nil, 1, entry.name,
@@ -93,7 +122,7 @@ end
 
 local function insert ()
 	for _, entry in ipairs (settings.tracks) do
-		local morvelt = ARDOUR.LuaAPI.new_plugin (Session, "Morvelt", ARDOUR.PluginType.VST3, "")
+		local morvelt = ARDOUR.LuaAPI.new_plugin (Session, settings.plugin, ARDOUR.PluginType[settings.format], "")
 		if morvelt:isnil () then fail ("Ardour does not know Morvelt") end
 		if trackNamed (entry.name):add_processor_by_index (morvelt, 1, nil, true) ~= 0 then
 			fail ("Morvelt was not inserted on " .. entry.name)
@@ -105,13 +134,36 @@ local function insert ()
 	export ("default")
 end
 
+-- As Ardour's generic plug-in window sets an LV2 plug-in: each property in its own units, and the
+-- bypass through the port the plug-in designates for it.
+local function setProperties (morvelt, entry)
+	local count = 0
+	for label, control in pairs (controlsOf (morvelt, pluginPropertyAutomation)) do
+		local value = entry.properties[label]
+		if value == nil then fail ("no value for the property " .. label) end
+		control:set_value (value, PBD.GroupControlDisposition.NoGroup)
+		count = count + 1
+	end
+	local expected = 0
+	for _ in pairs (entry.properties) do expected = expected + 1 end
+	if count ~= expected then fail ("Ardour shows " .. count .. " properties, not " .. expected) end
+
+	local enabled = controlsOf (morvelt, ARDOUR.AutomationType.PluginAutomation)["Enabled"]
+	if enabled == nil then fail ("Ardour shows no Enabled port") end
+	enabled:set_value (entry.enabled, PBD.GroupControlDisposition.NoGroup)
+end
+
 local function set ()
 	for _, entry in ipairs (settings.tracks) do
 		local track = trackNamed (entry.name)
 		local morvelt = morveltOn (track)
-		for index, value in ipairs (entry.values) do
-			if not ARDOUR.LuaAPI.set_processor_param (morvelt, index - 1, value) then
-				fail ("Ardour refused parameter " .. (index - 1) .. " on " .. entry.name)
+		if settings.format == "LV2" then
+			setProperties (morvelt, entry)
+		else
+			for index, value in ipairs (entry.values) do
+				if not ARDOUR.LuaAPI.set_processor_param (morvelt, index - 1, value) then
+					fail ("Ardour refused parameter " .. (index - 1) .. " on " .. entry.name)
+				end
 			end
 		end
 		printParameters (track)
@@ -132,6 +184,6 @@ if not steps[step] then fail ("unknown step " .. tostring (step)) end
 startEngine ()
 if step ~= "create" and not load_session (sessionDir, sessionName) then fail ("could not reopen the session") end
 steps[step] ()
-if step ~= "reopen" then save () end
+save ()
 close_session ()
 print ("DONE")

@@ -2,6 +2,12 @@
 
 namespace morvelt::test
 {
+namespace
+{
+// Every test that renders runs through each bundle the build makes.
+const char* const formats[]{ "vst3", "lv2" };
+} // namespace
+
 TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
 {
     for (const auto channels : { 1, 2 })
@@ -18,17 +24,22 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
             track.set (id, value);
         const auto expected = track.run (input, 512);
 
-        for (const auto blockSize : { 1, 37, 512, 4096 })
+        for (const auto* format : formats)
         {
-            const auto out = folder.getChildFile ("out-" + juce::String (blockSize) + ".wav");
-            auto arguments =
-                juce::StringArray{ in.getFullPathName(),    "-o", out.getFullPathName(), "--float", "--block",
-                                   juce::String (blockSize) };
-            arguments.addArray (settingArguments());
+            for (const auto blockSize : { 1, 37, 512, 4096 })
+            {
+                const auto out = folder.getChildFile ("out-" + juce::String (blockSize) + ".wav");
+                auto arguments = juce::StringArray{
+                    in.getFullPathName(), "-o",  out.getFullPathName(), "--float", "--block", juce::String (blockSize),
+                    "--format",           format
+                };
+                arguments.addArray (settingArguments());
 
-            const auto result = runTool (arguments);
-            ASSERT_EQ (result.exitCode, 0) << result.output;
-            EXPECT_EQ (readWav (out), expected) << channels << " channel(s), blocks of " << blockSize;
+                const auto result = runTool (arguments);
+                ASSERT_EQ (result.exitCode, 0) << result.output;
+                EXPECT_EQ (readWav (out), expected)
+                    << format << ", " << channels << " channel(s), blocks of " << blockSize;
+            }
         }
     }
 }
@@ -37,38 +48,44 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
 // when the sound is meant to change.
 TEST_F (RenderToolTest, GoldenRenderIsUnchanged)
 {
-    const auto out = folder.getChildFile ("golden.wav");
-    const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav",
-                                   "-o",
-                                   out.getFullPathName(),
-                                   "--float",
-                                   "--set",
-                                   "freq1=650",
-                                   "--set",
-                                   "q1=3",
-                                   "--set",
-                                   "type1=Fuzz",
-                                   "--set",
-                                   "drive1=7.5",
-                                   "--set",
-                                   "mix1=0.55",
-                                   "--set",
-                                   "freq2=4100",
-                                   "--set",
-                                   "q2=0.8",
-                                   "--set",
-                                   "type2=Germanium",
-                                   "--set",
-                                   "drive2=22",
-                                   "--set",
-                                   "mix2=0.9",
-                                   "--set",
-                                   "outputGain=-4.5" });
-    ASSERT_EQ (result.exitCode, 0) << result.output;
+    for (const auto* format : formats)
+    {
+        SCOPED_TRACE (format);
+        const auto out = folder.getChildFile ("golden.wav");
+        const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav",
+                                       "--format",
+                                       format,
+                                       "-o",
+                                       out.getFullPathName(),
+                                       "--float",
+                                       "--set",
+                                       "freq1=650",
+                                       "--set",
+                                       "q1=3",
+                                       "--set",
+                                       "type1=Fuzz",
+                                       "--set",
+                                       "drive1=7.5",
+                                       "--set",
+                                       "mix1=0.55",
+                                       "--set",
+                                       "freq2=4100",
+                                       "--set",
+                                       "q2=0.8",
+                                       "--set",
+                                       "type2=Germanium",
+                                       "--set",
+                                       "drive2=22",
+                                       "--set",
+                                       "mix2=0.9",
+                                       "--set",
+                                       "outputGain=-4.5" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    const auto golden = readWav (juce::File (MORVELT_TEST_DATA "/golden-out.wav"));
-    ASSERT_FALSE (golden.empty());
-    EXPECT_EQ (readWav (out), golden);
+        const auto golden = readWav (juce::File (MORVELT_TEST_DATA "/golden-out.wav"));
+        ASSERT_FALSE (golden.empty());
+        EXPECT_EQ (readWav (out), golden);
+    }
 }
 
 TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
@@ -77,24 +94,36 @@ TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
     const std::vector<std::vector<float>> input{ noise (4000, 12), noise (4000, 13) };
     writeWav (in, input, 48000.0);
 
-    const auto bypassed = folder.getChildFile ("bypassed.wav");
-    ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", bypassed.getFullPathName(), "--float", "--bypass" }).exitCode, 0);
-    EXPECT_EQ (readWav (bypassed), input);
+    for (const auto* format : formats)
+    {
+        SCOPED_TRACE (format);
+        const auto bypassed = folder.getChildFile ("bypassed.wav");
+        ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", bypassed.getFullPathName(), "--float", "--bypass", "--format",
+                              format })
+                       .exitCode,
+                   0);
+        EXPECT_EQ (readWav (bypassed), input);
 
-    const auto state = folder.getChildFile ("state.bin");
-    auto first = juce::StringArray{
-        in.getFullPathName(),   "-o", folder.getChildFile ("a.wav").getFullPathName(), "--float", "--save-state",
-        state.getFullPathName()
-    };
-    first.addArray (settingArguments());
-    ASSERT_EQ (runTool (first).exitCode, 0);
+        const auto state = folder.getChildFile ("state.bin");
+        auto first = juce::StringArray{ in.getFullPathName(),
+                                        "-o",
+                                        folder.getChildFile ("a.wav").getFullPathName(),
+                                        "--float",
+                                        "--save-state",
+                                        state.getFullPathName(),
+                                        "--format",
+                                        format };
+        first.addArray (settingArguments());
+        ASSERT_EQ (runTool (first).exitCode, 0);
 
-    const auto fromState = folder.getChildFile ("b.wav");
-    ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", fromState.getFullPathName(), "--float", "--state",
-                          state.getFullPathName() })
-                   .exitCode,
-               0);
-    EXPECT_EQ (readWav (fromState), readWav (folder.getChildFile ("a.wav")));
+        const auto fromState = folder.getChildFile ("b.wav");
+        ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", fromState.getFullPathName(), "--float", "--state",
+                              state.getFullPathName(), "--format", format })
+                       .exitCode,
+                   0);
+        EXPECT_EQ (readWav (fromState), readWav (folder.getChildFile ("a.wav")));
+        EXPECT_NE (readWav (fromState), input);
+    }
 }
 
 TEST_F (RenderToolTest, RendersTheDemoWithoutAnInput)
@@ -184,6 +213,12 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         { "bad block size", { goodPath, "-o", out, "--block", "0" }, "--block takes", 2 },
         { "unwritable output", { goodPath, "-o", "/nonexistent-folder/out.wav" }, "cannot write", 1 },
         { "missing bundle", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.vst3" }, "no VST3 module", 1 },
+        { "missing LV2 bundle", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.lv2" }, "no LV2 manifest", 1 },
+        { "bundle of no format",
+          { goodPath, "-o", out, "--plugin", "/nonexistent/Other.dll" },
+          "neither a .vst3 nor a .lv2",
+          1 },
+        { "unknown format", { goodPath, "-o", out, "--format", "aax" }, "the formats are VST3 and LV2", 2 },
         { "unknown option", { goodPath, "-o", out, "--loud" }, "unknown option --loud", 2 },
     };
 

@@ -2,66 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "../AllocationCounter.h"
 
-// Every allocation of this test program goes through here, so a test can count those
-// made on its own thread while the audio code runs.
-namespace
-{
-thread_local bool countingAllocations = false;
-std::atomic<int> allocationsSeen{ 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationsSeen;
-
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-struct AllocationCounter
-{
-    AllocationCounter()
-    {
-        allocationsSeen = 0;
-        countingAllocations = true;
-    }
-
-    ~AllocationCounter() { countingAllocations = false; }
-
-    int count() const { return allocationsSeen.load(); }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-void operator delete (void* memory) noexcept
-{
-    std::free (memory);
-}
-void operator delete[] (void* memory) noexcept
-{
-    std::free (memory);
-}
-void operator delete (void* memory, std::size_t) noexcept
-{
-    std::free (memory);
-}
-void operator delete[] (void* memory, std::size_t) noexcept
-{
-    std::free (memory);
-}
+#include <cmath>
 
 TEST (Realtime, ProcessBlockNeverAllocates)
 {

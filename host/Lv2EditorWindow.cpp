@@ -1,0 +1,178 @@
+#include "Lv2EditorWindow.h"
+
+#include "HostError.h"
+#include "Lv2Host.h"
+
+#include <lilv/lilv.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace morvelt::host
+{
+namespace
+{
+// The host's top-level window, which the UI asks to resize to its own size.
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+        if (display == nullptr)
+            throw HostError ("no X display to show the editor on");
+
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, 100, 100, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    static int resize (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        auto& self = *static_cast<HostWindow*> (handle);
+        self.requestedWidth = width;
+        self.requestedHeight = height;
+        XResizeWindow (self.display, self.window, (unsigned)width, (unsigned)height);
+        XSync (self.display, False);
+        return 0;
+    }
+
+    juce::Image capture()
+    {
+        XSync (display, False);
+        auto* grabbed =
+            XGetImage (display, window, 0, 0, (unsigned)requestedWidth, (unsigned)requestedHeight, AllPlanes, ZPixmap);
+        juce::Image image (juce::Image::RGB, requestedWidth, requestedHeight, true);
+
+        if (grabbed == nullptr)
+            return image;
+
+        for (int y = 0; y < requestedHeight; ++y)
+            for (int x = 0; x < requestedWidth; ++x)
+            {
+                const auto pixel = XGetPixel (grabbed, x, y);
+                image.setPixelAt (x, y,
+                                  juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
+                                                (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
+            }
+
+        XDestroyImage (grabbed);
+        return image;
+    }
+
+    Display* display = XOpenDisplay (nullptr);
+    Window window = 0;
+    int requestedWidth = 0, requestedHeight = 0;
+};
+
+const LV2UI_Descriptor& uiDescriptorOf (const Lv2Bundle& bundle)
+{
+    const auto* binary = lilv_node_get_path (lilv_plugin_get_library_uri (bundle.plugin()), nullptr);
+    auto* library = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+    lilv_free (const_cast<char*> (binary));
+
+    if (library == nullptr)
+        throw HostError (std::string ("cannot load the plug-in's UI: ") + dlerror());
+
+    // The library stays loaded: the plug-in instance lives in it as well.
+    const auto getDescriptor =
+        reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2ui_descriptor"));
+    const auto* descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
+
+    if (descriptor == nullptr || descriptor->URI != bundle.uri() + ":UI")
+        throw HostError ("the plug-in's library holds no UI for " + bundle.uri());
+
+    return *descriptor;
+}
+} // namespace
+
+struct Lv2EditorWindow::Parts
+{
+    Parts (const Lv2Bundle& bundle, Lv2Instance& instance)
+        : descriptor (uiDescriptorOf (bundle)), instanceAccess{ LV2_INSTANCE_ACCESS_URI, instance.handle() },
+          parent{ LV2_UI__parent, reinterpret_cast<void*> (host.window) }, map{ LV2_URID__map,
+                                                                                instance.urids().mapFeature() },
+          resizeFeature{ LV2_UI__resize, &resize }, idleFeature{ LV2_UI__idleInterface, nullptr }
+    {
+        const LV2_Feature* const features[]{ &instanceAccess, &parent, &map, &resizeFeature, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = descriptor.instantiate (
+            &descriptor, bundle.uri().c_str(), bundle.path().c_str(),
+            [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget, features);
+
+        if (ui == nullptr || widget == nullptr)
+            throw HostError ("the plug-in's UI could not be instantiated");
+
+        idle = static_cast<const LV2UI_Idle_Interface*> (descriptor.extension_data (LV2_UI__idleInterface));
+
+        if (idle == nullptr)
+        {
+            descriptor.cleanup (ui);
+            throw HostError ("the plug-in's UI has no idle interface");
+        }
+    }
+
+    ~Parts() { descriptor.cleanup (ui); }
+
+    // What the UI holds on to for its whole life.
+    HostWindow host;
+    const LV2UI_Descriptor& descriptor;
+    LV2UI_Resize resize{ &host, &HostWindow::resize };
+    const LV2_Feature instanceAccess, parent, map, resizeFeature, idleFeature;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+};
+
+Lv2EditorWindow::Lv2EditorWindow (const Lv2Bundle& bundle, Lv2Instance& instance)
+    : parts (std::make_unique<Parts> (bundle, instance))
+{
+}
+
+Lv2EditorWindow::~Lv2EditorWindow() = default;
+
+void Lv2EditorWindow::runIdle (int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        parts->idle->idle (parts->ui);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+}
+
+juce::Image Lv2EditorWindow::capture() const
+{
+    return parts->host.capture();
+}
+
+int Lv2EditorWindow::requestedWidth() const
+{
+    return parts->host.requestedWidth;
+}
+
+int Lv2EditorWindow::requestedHeight() const
+{
+    return parts->host.requestedHeight;
+}
+
+Lv2EditorCapture captureLv2EditorWindow (const std::string& bundlePath, int settleMilliseconds)
+{
+    const Lv2Bundle bundle (bundlePath);
+    Lv2Instance instance (bundle, 48000.0, 512);
+    Lv2EditorWindow window (bundle, instance);
+    window.runIdle (settleMilliseconds);
+    return { window.capture(), window.requestedWidth(), window.requestedHeight() };
+}
+} // namespace morvelt::host
