@@ -178,4 +178,9 @@ std::string builtLv2Bundle()
 {
     return defaultLv2BundlePath();
 }
+
+bool buildsLv2()
+{
+    return true;
+}
 } // namespace morvelt::host

@@ -13,4 +13,9 @@ std::string builtLv2Bundle()
 {
     throw HostError ("this build makes no LV2 bundle");
 }
+
+bool buildsLv2()
+{
+    return false;
+}
 } // namespace morvelt::host

@@ -15,6 +15,7 @@ std::unique_ptr<Plugin> makeVst3Plugin (const std::string& bundlePath);
 std::unique_ptr<Plugin> makeLv2Plugin (const std::string& bundlePath);
 std::string builtVst3Bundle();
 std::string builtLv2Bundle();
+bool buildsLv2();
 
 // Bundles stay loaded for the life of the program, as a DAW keeps a module it has scanned.
 template <typename Bundle>

@@ -57,6 +57,13 @@ std::string builtBundle (Format format)
     return format == Format::vst3 ? builtVst3Bundle() : builtLv2Bundle();
 }
 
+std::vector<Format> builtFormats()
+{
+    if (buildsLv2())
+        return { Format::vst3, Format::lv2 };
+    return { Format::vst3 };
+}
+
 const ParameterDescription& Plugin::find (const std::string& key) const
 {
     for (const auto& parameter : parameters())

@@ -32,6 +32,9 @@ Format formatOfBundle (const std::string& bundlePath);
 // The bundle of the given format that the build produced beside the programs of this project.
 std::string builtBundle (Format);
 
+// The formats this build makes bundles of: VST3 everywhere, LV2 where it is built (for Linux hosts).
+std::vector<Format> builtFormats();
+
 // A wrong parameter name or value, as opposed to a plug-in or bundle that fails.
 struct ParameterError : HostError
 {

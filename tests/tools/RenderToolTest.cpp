@@ -1,11 +1,23 @@
 #include "RenderTool.h"
 
+#include "PluginHost.h"
+
+#include <algorithm>
+
 namespace morvelt::test
 {
 namespace
 {
 // Every test that renders runs through each bundle the build makes.
-const char* const formats[]{ "vst3", "lv2" };
+std::vector<std::string> formatNames()
+{
+    std::vector<std::string> names;
+    for (const auto format : builtFormats())
+        names.push_back (nameOf (format));
+    return names;
+}
+
+const auto formats = formatNames();
 } // namespace
 
 TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
@@ -24,14 +36,14 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
             track.set (id, value);
         const auto expected = track.run (input, 512);
 
-        for (const auto* format : formats)
+        for (const auto& format : formats)
         {
             for (const auto blockSize : { 1, 37, 512, 4096 })
             {
                 const auto out = folder.getChildFile ("out-" + juce::String (blockSize) + ".wav");
                 auto arguments = juce::StringArray{
-                    in.getFullPathName(), "-o",  out.getFullPathName(), "--float", "--block", juce::String (blockSize),
-                    "--format",           format
+                    in.getFullPathName(),     "-o",       out.getFullPathName(), "--float", "--block",
+                    juce::String (blockSize), "--format", format.c_str()
                 };
                 arguments.addArray (settingArguments());
 
@@ -48,13 +60,13 @@ TEST_F (RenderToolTest, RendersExactlyWhatTheHostLayerRenders)
 // when the sound is meant to change.
 TEST_F (RenderToolTest, GoldenRenderIsUnchanged)
 {
-    for (const auto* format : formats)
+    for (const auto& format : formats)
     {
         SCOPED_TRACE (format);
         const auto out = folder.getChildFile ("golden.wav");
         const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav",
                                        "--format",
-                                       format,
+                                       format.c_str(),
                                        "-o",
                                        out.getFullPathName(),
                                        "--float",
@@ -94,12 +106,12 @@ TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
     const std::vector<std::vector<float>> input{ noise (4000, 12), noise (4000, 13) };
     writeWav (in, input, 48000.0);
 
-    for (const auto* format : formats)
+    for (const auto& format : formats)
     {
         SCOPED_TRACE (format);
         const auto bypassed = folder.getChildFile ("bypassed.wav");
         ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", bypassed.getFullPathName(), "--float", "--bypass", "--format",
-                              format })
+                              format.c_str() })
                        .exitCode,
                    0);
         EXPECT_EQ (readWav (bypassed), input);
@@ -112,13 +124,13 @@ TEST_F (RenderToolTest, SavedStatesAndBypassComeThroughTheHost)
                                         "--save-state",
                                         state.getFullPathName(),
                                         "--format",
-                                        format };
+                                        format.c_str() };
         first.addArray (settingArguments());
         ASSERT_EQ (runTool (first).exitCode, 0);
 
         const auto fromState = folder.getChildFile ("b.wav");
         ASSERT_EQ (runTool ({ in.getFullPathName(), "-o", fromState.getFullPathName(), "--float", "--state",
-                              state.getFullPathName(), "--format", format })
+                              state.getFullPathName(), "--format", format.c_str() })
                        .exitCode,
                    0);
         EXPECT_EQ (readWav (fromState), readWav (folder.getChildFile ("a.wav")));
@@ -196,6 +208,7 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         int exitCode;
     };
     const auto out = folder.getChildFile ("out.wav").getFullPathName();
+    const auto lv2IsBuilt = std::count (formats.begin(), formats.end(), nameOf (Format::lv2)) > 0;
     const auto goodPath = good.getFullPathName();
 
     const Case cases[]{
@@ -213,7 +226,10 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         { "bad block size", { goodPath, "-o", out, "--block", "0" }, "--block takes", 2 },
         { "unwritable output", { goodPath, "-o", "/nonexistent-folder/out.wav" }, "cannot write", 1 },
         { "missing bundle", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.vst3" }, "no VST3 module", 1 },
-        { "missing LV2 bundle", { goodPath, "-o", out, "--plugin", "/nonexistent/Other.lv2" }, "no LV2 manifest", 1 },
+        { "missing LV2 bundle",
+          { goodPath, "-o", out, "--plugin", "/nonexistent/Other.lv2" },
+          lv2IsBuilt ? "no LV2 manifest" : "this build loads no LV2 plug-ins",
+          1 },
         { "bundle of no format",
           { goodPath, "-o", out, "--plugin", "/nonexistent/Other.dll" },
           "neither a .vst3 nor a .lv2",
