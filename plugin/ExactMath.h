@@ -12,13 +12,16 @@
 //   tanh   the exact steps of glibc's tanhf and expm1f (glibc 2.36, the fdlibm algorithm),
 //          giving glibc's answer on every float input;
 //   pow10  10 to a float power by the exact steps of glibc's powf for the base 10 (glibc 2.36,
-//          its implementation without FMA instructions), giving glibc's answer on every input.
+//          its implementation without FMA instructions; for the base 10 the variant glibc picks
+//          on processors with FMA gives the same answer on every input), giving glibc's answer
+//          on every input.
 //
 // morvelt-math-check compares them with the C library over every float input, and the tests
 // keep a sample of edges, branch boundaries and inputs where other libraries differ.
 //
-// Every line of the two glibc algorithms is one IEEE operation in a fixed order; compile this
-// with contraction of multiply-adds off (or for a target without FMA), and without fast-math.
+// Every line of the two glibc algorithms is one IEEE operation in a fixed order, in
+// round-to-nearest (which the framework never changes); compile this with contraction of
+// multiply-adds off (or for a target without FMA), and without fast-math.
 
 #include <cstdint>
 #include <cstring>
