@@ -32,6 +32,15 @@ Format formatOfBundle (const std::string& bundlePath);
 // The bundle of the given format that the build produced beside the programs of this project.
 std::string builtBundle (Format);
 
+// Where a program of this project looks for Morvelt's bundle of a format when it is given none,
+// in order: beside the program as the packages install it (bin/ and lib/<format>/ under one
+// prefix), where the build put it (for the programs in the build tree), then the folders hosts
+// search for one user and for all.
+std::vector<std::string> bundleSearchPath (Format);
+
+// The first bundle on that path; a HostError that says where it looked when there is none.
+std::string findBundle (Format);
+
 // A wrong parameter name or value, as opposed to a plug-in or bundle that fails.
 struct ParameterError : HostError
 {
