@@ -45,3 +45,23 @@ elseif(MORVELT_SANITIZE STREQUAL "thread")
 elseif(MORVELT_SANITIZE)
     message(FATAL_ERROR "MORVELT_SANITIZE is \"address\", \"thread\" or empty, not \"${MORVELT_SANITIZE}\"")
 endif()
+
+# An installation that strips (cmake --install --strip, and the packages) strips what it
+# installs as Debian does (no symbols, no .comment or .note section), the shared objects inside
+# the plug-in bundles included, which install(DIRECTORY) alone would leave as they are.
+function(morvelt_strip_on_install pattern component)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            file(GLOB_RECURSE objects \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${pattern}\")
+            foreach(object IN LISTS objects)
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+                                        --remove-section=.note \"\${object}\" COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()" COMPONENT ${component})
+endfunction()
+
+# Linux builds carry the hardening Debian builds its own packages with.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MORVELT_SANITIZE)
+    add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()

@@ -64,6 +64,46 @@ std::vector<Format> builtFormats()
     return { Format::vst3 };
 }
 
+std::vector<std::string> bundleSearchPath (Format format)
+{
+    const auto folder = juce::String (nameOf (format)).toLowerCase();
+    const auto bundle = "Morvelt." + folder;
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    std::vector<std::string> path{ program.getParentDirectory()
+                                       .getSiblingFile ("lib")
+                                       .getChildFile (folder)
+                                       .getChildFile (bundle)
+                                       .getFullPathName()
+                                       .toStdString() };
+
+    // A copy installed or unpacked elsewhere never falls back on the tree it was built in.
+    if (program.isAChildOf (juce::File (MORVELT_BUILD_TREE)))
+        path.push_back (builtBundle (format));
+
+    for (const auto& hostFolder : { home.getChildFile ("." + folder), juce::File ("/usr/local/lib/" + folder),
+                                    juce::File ("/usr/lib/" + folder) })
+        path.push_back (hostFolder.getChildFile (bundle).getFullPathName().toStdString());
+
+    return path;
+}
+
+std::string findBundle (Format format)
+{
+    const auto candidates = bundleSearchPath (format);
+
+    for (const auto& candidate : candidates)
+        if (std::filesystem::is_directory (candidate))
+            return candidate;
+
+    std::string places;
+    for (const auto& candidate : candidates)
+        places += "\n  " + candidate;
+
+    throw HostError ("found no Morvelt " + nameOf (format) + " bundle; looked in:" + places);
+}
+
 const ParameterDescription& Plugin::find (const std::string& key) const
 {
     for (const auto& parameter : parameters())

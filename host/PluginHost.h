@@ -35,6 +35,15 @@ std::string builtBundle (Format);
 // The formats this build makes bundles of: VST3 everywhere, LV2 where it is built (for Linux hosts).
 std::vector<Format> builtFormats();
 
+// Where a program of this project looks for Morvelt's bundle of a format when it is given none,
+// in order: beside the program as the packages install it (bin/ and lib/<format>/ under one
+// prefix), where the build put it (for the programs in the build tree), then the folders hosts
+// search for one user and for all.
+std::vector<std::string> bundleSearchPath (Format);
+
+// The first bundle on that path; a HostError that says where it looked when there is none.
+std::string findBundle (Format);
+
 // A wrong parameter name or value, as opposed to a plug-in or bundle that fails.
 struct ParameterError : HostError
 {

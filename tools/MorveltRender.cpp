@@ -55,8 +55,9 @@ dry and the processed file.
   --float              write 32-bit float samples instead of 24-bit integers; they never clip
   --format FORMAT      the plug-in format to load: vst3 (the default) or lv2
   --plugin PATH        the .vst3 or .lv2 bundle to load, its format told by its name (default:
-                       the one of the format built with this tool)
+                       the installed one of the format, or the one built with this tool)
   --list               print every parameter with its range, default and current value
+  --version            print the version
   -h, --help           print this help
 
 A 24-bit file cannot hold samples beyond full scale: they are written at full scale, and the
@@ -103,6 +104,12 @@ Options parseOptions (int argc, char** argv)
         if (arg == "-h" || arg == "--help")
         {
             std::cout << usage;
+            std::exit (0);
+        }
+
+        if (arg == "--version")
+        {
+            std::cout << "morvelt-render " MORVELT_VERSION "\n";
             std::exit (0);
         }
 
@@ -526,11 +533,23 @@ std::string defaultOutputFor (const std::string& input)
     return file.getSiblingFile (file.getFileNameWithoutExtension() + "-morvelt.wav").getFullPathName().toStdString();
 }
 
+std::string defaultBundle (Format format)
+{
+    try
+    {
+        return findBundle (format);
+    }
+    catch (const HostError& error)
+    {
+        throw std::runtime_error (std::string (error.what()) + "\n(name one with --plugin PATH)");
+    }
+}
+
 int run (const Options& options)
 {
     const auto format =
         options.format.value_or (options.plugin.empty() ? Format::vst3 : formatOfBundle (options.plugin));
-    const auto plugin = loadPlugin (options.plugin.empty() ? builtBundle (format) : options.plugin, format);
+    const auto plugin = loadPlugin (options.plugin.empty() ? defaultBundle (format) : options.plugin, format);
     const ParameterTable parameters (*plugin);
 
     if (!options.statePath.empty() && !plugin->setState (readBytes (options.statePath)))

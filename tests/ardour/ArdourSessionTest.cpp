@@ -151,6 +151,40 @@ double harmonicsDb (const std::vector<float>& samples, double frequency)
     return strongest - toneDb (samples, frequency);
 }
 
+// A user of our own: home, configuration and cache in the given folder, Ardour's Dummy backend
+// shown, and a 32-bit float WAV export preset.
+void makeFreshUser (const juce::File& root)
+{
+    for (const auto& [variable, folder] : { std::pair{ "HOME", "home" }, std::pair{ "XDG_CONFIG_HOME", "config" },
+                                            std::pair{ "XDG_CACHE_HOME", "cache" } })
+    {
+        const auto path = root.getChildFile (folder);
+        ASSERT_TRUE (path.createDirectory());
+        setenv (variable, path.getFullPathName().toRawUTF8(), 1);
+    }
+
+    const auto ardourConfig = root.getChildFile ("config/ardour7");
+    ASSERT_TRUE (ardourConfig.getChildFile ("export").createDirectory());
+    ASSERT_TRUE (ardourConfig.getChildFile ("config").replaceWithText (
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+)"));
+    ASSERT_TRUE (ardourConfig.getChildFile ("export/morvelt-test.preset")
+                     .replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id=")" + juce::String (exportPreset) +
+                                       R"(" name="Morvelt test">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Field name="timespan" enabled="1"/>
+  </ExportFilename>
+</ExportPreset>
+)"));
+}
+
 // The values of a parameter table in the plug-in's own units, by parameter URI.
 using Values = std::map<std::string, float>;
 
@@ -209,17 +243,10 @@ protected:
         return run;
     }
 
-    // A user of our own: home, configuration and cache in the run's folder, Morvelt installed in
-    // ~/.vst3 or ~/.lv2 as the README says, and a 32-bit float WAV export preset.
+    // A user of our own with Morvelt installed in ~/.vst3 or ~/.lv2, as the README says.
     static void prepareFreshUser (const juce::File& root, Format format)
     {
-        for (const auto& [variable, folder] : { std::pair{ "HOME", "home" }, std::pair{ "XDG_CONFIG_HOME", "config" },
-                                                std::pair{ "XDG_CACHE_HOME", "cache" } })
-        {
-            const auto path = root.getChildFile (folder);
-            ASSERT_TRUE (path.createDirectory());
-            setenv (variable, path.getFullPathName().toRawUTF8(), 1);
-        }
+        makeFreshUser (root);
 
         const juce::File built (builtBundle (format));
         const auto installed = installedBundle (root, format);
@@ -235,27 +262,6 @@ protected:
             ASSERT_TRUE (
                 module.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
         }
-
-        const auto ardourConfig = root.getChildFile ("config/ardour7");
-        ASSERT_TRUE (ardourConfig.getChildFile ("export").createDirectory());
-        ASSERT_TRUE (ardourConfig.getChildFile ("config").replaceWithText (
-            R"(<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-)"));
-        ASSERT_TRUE (ardourConfig.getChildFile ("export/morvelt-test.preset")
-                         .replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id=")" + juce::String (exportPreset) +
-                                           R"(" name="Morvelt test">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Field name="timespan" enabled="1"/>
-  </ExportFilename>
-</ExportPreset>
-)"));
     }
 
     static juce::File installedBundle (const juce::File& root, Format format)
@@ -559,4 +565,44 @@ TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
     }
 }
 } // namespace
+//==============================================================================
+// The Debian package's bundles where the package puts them, /usr/lib/vst3 and /usr/lib/lv2, seen
+// through a private view of /usr: an overlay in a mount namespace of the test's own, so that the
+// system itself is never touched. Ardour finds Morvelt in both formats in its default folders,
+// with no search path of ours; its VST3 scanner runs on the bundle there as Ardour's own rescan
+// runs it on every bundle of those folders.
+TEST (ArdourWithThePackage, ListsMorveltFromTheSystemFolders)
+{
+    const juce::TemporaryFile rootName;
+    const auto root = rootName.getFile();
+    ASSERT_TRUE (root.createDirectory());
+    makeFreshUser (root);
+    ASSERT_TRUE (root.getChildFile ("settings.lua")
+                     .replaceWithText ("return { rate = 48000, seconds = 1, preset = \"\", format = \"VST3\", "
+                                       "plugin = \"Morvelt\", tracks = {} }\n"));
+
+    const auto withThePackageInstalled = [] (const juce::StringArray& command)
+    {
+        juce::StringArray wrapped{ "unshare",
+                                   "--mount",
+                                   "sh",
+                                   "-c",
+                                   "mount -t overlay overlay -o lowerdir=\"$0\"/usr:/usr /usr && exec \"$@\"",
+                                   MORVELT_UNPACKED_DEB };
+        wrapped.addArray (command);
+        return runCommand (wrapped, 120000);
+    };
+
+    const auto scan = withThePackageInstalled (
+        { "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES, scanner, "-f", "/usr/lib/vst3/Morvelt.vst3" });
+    ASSERT_EQ (scan.exitCode, 0) << scan.output;
+
+    const auto listed = withThePackageInstalled (
+        { MORVELT_ARDOUR_LUA, MORVELT_SESSION_SCRIPT, "list", root.getChildFile ("session").getFullPathName(),
+          root.getChildFile ("export").getFullPathName(), root.getChildFile ("settings.lua").getFullPathName() });
+    const juce::String output (listed.output);
+    EXPECT_TRUE (output.contains ("LISTED 7|Morvelt|Drossmere|ABCDEF019182FAEB4472736D4D727674|2|2\n")) << output;
+    EXPECT_TRUE (output.contains ("LISTED 2|Morvelt|Drossmere|" MORVELT_LV2_URI "|2|2\n")) << output;
+    root.deleteRecursively();
+}
 } // namespace morvelt::test

@@ -10,17 +10,18 @@
 -- the plug-in's own units, and enabled is the value of the plug-in's lv2:enabled port (0 is the
 -- bypass). The steps:
 --
+--   list     a new session, listing the plug-ins named Morvelt that Ardour found; no export
 --   create   one track per entry, strict I/O, fed a sine by Ardour's SinGen; export "dry"
 --   insert   reopen, put Morvelt after each SinGen; export "default"
 --   set      reopen, set every Morvelt parameter to its value; export "saved"
 --   reopen   reopen; export "reopened"
 --
 -- Every step saves the session (Ardour then stores each LV2 plug-in's own state in the session's
--- plugins folder). Each step exports the whole session once, to EXPORT_DIR/LABEL.wav: Ardour
--- 7.3's script runner corrupts its heap when a script makes a second exporter, and an exporter
--- used twice writes empty files. The create step prints "LISTED type|name|maker|id|inputs|outputs"
--- for the plug-ins named Morvelt that Ardour found; steps that touch a VST3 Morvelt print "PARAM
--- track index label value" per parameter.
+-- plugins folder). Each step but list exports the whole session once, to EXPORT_DIR/LABEL.wav:
+-- Ardour 7.3's script runner corrupts its heap when a script makes a second exporter, and an
+-- exporter used twice writes empty files. The list and create steps print "LISTED
+-- type|name|maker|id|inputs|outputs" for the plug-ins named Morvelt that Ardour found; steps that
+-- touch a VST3 Morvelt print "PARAM track index label value" per parameter.
 
 io.stdout:setvbuf ("no")
 
@@ -97,7 +98,7 @@ local function save ()
 	if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("the session was not saved") end
 end
 
-local function create ()
+local function list ()
 	if not create_session (sessionDir, sessionName, settings.rate) then fail ("could not create the session") end
 	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
 		if info.name == "Morvelt" then
@@ -105,6 +106,10 @@ local function create ()
 				info.n_inputs:n_audio (), info.n_outputs:n_audio ()))
 		end
 	end
+end
+
+local function create ()
+	list ()
 	for _, entry in ipairs (settings.tracks) do
 		-- As Ardour's add-track dialog does: N inputs, outputs to the stereo master, strict I/O.
 		local track = Session:new_audio_track (entry.channels, 2, nil, 1, entry.name,
@@ -178,11 +183,13 @@ local function reopen ()
 	export ("reopened")
 end
 
-local steps = { create = create, insert = insert, set = set, reopen = reopen }
+local steps = { list = list, create = create, insert = insert, set = set, reopen = reopen }
 if not steps[step] then fail ("unknown step " .. tostring (step)) end
 
 startEngine ()
-if step ~= "create" and not load_session (sessionDir, sessionName) then fail ("could not reopen the session") end
+if step ~= "create" and step ~= "list" and not load_session (sessionDir, sessionName) then
+	fail ("could not reopen the session")
+end
 steps[step] ()
 save ()
 close_session ()

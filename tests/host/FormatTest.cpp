@@ -52,7 +52,7 @@ double shownValue (Plugin& plugin, const std::string& id)
 
 std::unique_ptr<Plugin> builtPlugin (Format format)
 {
-    return loadPlugin (builtBundle (format), format);
+    return loadPlugin (testedBundle (format), format);
 }
 
 std::vector<std::vector<float>> render (Format format, const Setting& setting, std::vector<std::vector<float>> signal,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestedBundle.h"
 #include "Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using namespace morvelt::host;
 // The bundle is loaded once per test program, as a DAW loads a module once.
 inline const Module& bundle()
 {
-    static const Module module (defaultBundlePath());
+    static const Module module (testedBundle (Format::vst3));
     return module;
 }
 

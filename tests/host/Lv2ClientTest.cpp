@@ -55,7 +55,7 @@ juce::StringArray bundleTurtleFiles()
 {
     juce::StringArray files;
     for (const auto& name : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
-        files.add (juce::File (defaultLv2BundlePath()).getChildFile (name).getFullPathName());
+        files.add (juce::File (testedBundle (Format::lv2)).getChildFile (name).getFullPathName());
     return files;
 }
 } // namespace
@@ -96,7 +96,7 @@ TEST (Lv2Turtle, PassesTheLv2SchemasButForWhatHostsNeedAsItIs)
 TEST (Lv2Turtle, Lv2infoListsThePluginItsPortsAndParameters)
 {
     const juce::String lv2Path ("LV2_PATH=" +
-                                juce::File (defaultLv2BundlePath()).getParentDirectory().getFullPathName());
+                                juce::File (testedBundle (Format::lv2)).getParentDirectory().getFullPathName());
     const auto result = runCommand ({ "env", lv2Path, MORVELT_LV2INFO, MORVELT_LV2_URI });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lv2Host.h"
+#include "TestedBundle.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -16,7 +17,7 @@ using namespace morvelt::host;
 // The bundle is read once per test program, as a host reads its plug-in folders once.
 inline const Lv2Bundle& lv2Bundle()
 {
-    static const Lv2Bundle bundle (defaultLv2BundlePath());
+    static const Lv2Bundle bundle (testedBundle (Format::lv2));
     return bundle;
 }
 

@@ -1,0 +1,13 @@
+# Read by CPack for each package it makes: what each kind of package holds, and where.
+
+include("${CPACK_MORVELT_PACKAGE_FILES}/recommends.cmake")
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_COMPONENTS_ALL vst3 lv2 render debian-docs)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${MORVELT_DEB_RECOMMENDS}")
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+    set(CPACK_COMPONENTS_ALL vst3 lv2 render archive-docs)
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_ARCHIVE_FILE_NAME}")
+    set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()

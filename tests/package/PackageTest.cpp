@@ -1,0 +1,379 @@
+// The release packages as users get them: the Debian package checked by Debian's own tools,
+// installed and removed in a scratch root, and both packages' contents used on their own, away
+// from the build tree. The packages are made (cpack) and unpacked by the test run before these
+// run; see tests/CMakeLists.txt.
+
+#include "../host/WavFile.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace
+{
+const juce::File packages (MORVELT_PACKAGES_DIR);
+const juce::File unpacked (MORVELT_UNPACKED_DIR);
+const juce::String version (MORVELT_VERSION);
+
+juce::File debianPackage()
+{
+    return packages.getChildFile ("morvelt_" + version + "_amd64.deb");
+}
+
+// The unpacked trees: the Debian package's root, and the tarball's one folder.
+juce::File debianRoot()
+{
+    return unpacked.getChildFile ("deb");
+}
+
+juce::File tarballRoot()
+{
+    return unpacked.getChildFile ("tarball/morvelt-" + version + "-linux-x86_64");
+}
+
+struct CommandResult
+{
+    int exitCode;
+    juce::String output;
+};
+
+CommandResult run (const juce::StringArray& command, int channels = juce::ChildProcess::wantStdOut)
+{
+    juce::ChildProcess process;
+    if (!process.start (command, channels))
+        return { -1, "could not start " + command[0] };
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    return { (int)process.getExitCode(), output };
+}
+
+juce::StringArray lines (const juce::String& text)
+{
+    auto result = juce::StringArray::fromLines (text.trimEnd());
+    result.removeEmptyStrings();
+    return result;
+}
+
+// Every regular file under a folder, by its path relative to the folder, with its permissions.
+std::map<std::string, std::string> filesUnder (const juce::File& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+        files[entry.getFile().getRelativePathFrom (root).toStdString()] =
+            (std::filesystem::status (entry.getFile().getFullPathName().toStdString()).permissions() &
+             std::filesystem::perms::owner_exec) != std::filesystem::perms::none
+                ? "executable"
+                : "data";
+    return files;
+}
+
+// The ELF files among them: the plug-ins' shared objects and the render tool.
+std::vector<juce::File> binariesUnder (const juce::File& root)
+{
+    std::vector<juce::File> binaries;
+    for (const auto& [path, kind] : filesUnder (root))
+        if (kind == "executable")
+            binaries.push_back (root.getChildFile (path));
+    return binaries;
+}
+
+juce::StringArray neededLibraries (const juce::File& binary)
+{
+    juce::StringArray needed;
+    for (const auto& line : lines (run ({ "readelf", "-d", binary.getFullPathName() }).output))
+        if (line.contains ("(NEEDED)"))
+            needed.add (line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+    return needed;
+}
+
+bool isNewer (const juce::String& candidate, const juce::String& than)
+{
+    const auto parts = juce::StringArray::fromTokens (candidate, ".", "");
+    const auto others = juce::StringArray::fromTokens (than, ".", "");
+    for (int i = 0; i < std::max (parts.size(), others.size()); ++i)
+        if (parts[i].getIntValue() != others[i].getIntValue())
+            return parts[i].getIntValue() > others[i].getIntValue();
+    return false;
+}
+
+// The newest version of a library interface (GLIBC, GLIBCXX) that the binary asks the system
+// for, from its version-needs section.
+juce::String highestVersionNeeded (const juce::File& binary, const juce::String& prefix)
+{
+    juce::String highest ("0");
+    const std::regex pattern (prefix.toStdString() + "_([0-9.]+)");
+    const auto text = run ({ "readelf", "--version-info", binary.getFullPathName() }).output.toStdString();
+
+    for (std::sregex_iterator match (text.begin(), text.end(), pattern), end; match != end; ++match)
+        if (const juce::String found ((*match)[1].str()); isNewer (found, highest))
+            highest = found;
+    return highest;
+}
+
+// The package that holds a library where the dynamic linker finds it on this system.
+juce::String packageHolding (const juce::String& library)
+{
+    for (const auto* folder : { "/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/", "/lib64/" })
+        if (const auto result = run ({ "dpkg", "--search", folder + library }); result.exitCode == 0)
+            return result.output.upToFirstOccurrenceOf (":", false, false);
+    return "(no package)";
+}
+
+// Renders the golden input with the golden setting, as the committed golden output was made.
+CommandResult renderGolden (const juce::File& tool, const juce::File& output, const juce::String& format)
+{
+    const juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    return run ({ "env",
+                  "HOME=" + home.getFile().getFullPathName(),
+                  tool.getFullPathName(),
+                  MORVELT_TEST_DATA "/golden-in.wav",
+                  "-o",
+                  output.getFullPathName(),
+                  "--float",
+                  "--format",
+                  format,
+                  "--set",
+                  "freq1=650",
+                  "--set",
+                  "q1=3",
+                  "--set",
+                  "type1=Fuzz",
+                  "--set",
+                  "drive1=7.5",
+                  "--set",
+                  "mix1=0.55",
+                  "--set",
+                  "freq2=4100",
+                  "--set",
+                  "q2=0.8",
+                  "--set",
+                  "type2=Germanium",
+                  "--set",
+                  "drive2=22",
+                  "--set",
+                  "mix2=0.9",
+                  "--set",
+                  "outputGain=-4.5" },
+                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+}
+
+void expectGoldenRenders (const juce::File& tool)
+{
+    const auto golden = morvelt::test::readWav (juce::File (MORVELT_TEST_DATA "/golden-out.wav"));
+    ASSERT_FALSE (golden.empty());
+
+    for (const auto* format : { "vst3", "lv2" })
+    {
+        const juce::TemporaryFile output (".wav");
+        const auto result = renderGolden (tool, output.getFile(), format);
+        ASSERT_EQ (result.exitCode, 0) << format << ": " << result.output;
+        EXPECT_EQ (morvelt::test::readWav (output.getFile()), golden) << format;
+    }
+}
+
+const std::set<std::string> installedFiles{
+    "bin/morvelt-render",
+    "lib/lv2/Morvelt.lv2/dsp.ttl",
+    "lib/lv2/Morvelt.lv2/libMorvelt.so",
+    "lib/lv2/Morvelt.lv2/manifest.ttl",
+    "lib/lv2/Morvelt.lv2/ui.ttl",
+    "lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
+    "share/man/man1/morvelt-render.1.gz",
+};
+
+std::set<std::string> with (std::set<std::string> files, const std::string& prefix,
+                            std::initializer_list<std::string> more)
+{
+    std::set<std::string> result (more);
+    for (const auto& file : files)
+        result.insert (prefix + file);
+    return result;
+}
+} // namespace
+
+//==============================================================================
+TEST (DebianPackage, LintianReportsNoErrorsAndNoWarnings)
+{
+    const auto result = run ({ "lintian", "--fail-on", "none", debianPackage().getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    for (const auto& line : lines (result.output))
+        EXPECT_FALSE (line.startsWith ("E:") || line.startsWith ("W:")) << line;
+}
+
+TEST (DebianPackage, HoldsExactlyItsFiles)
+{
+    std::set<std::string> files;
+    for (const auto& line : lines (run ({ "dpkg-deb", "--contents", debianPackage().getFullPathName() }).output))
+        if (!line.endsWith ("/"))
+            files.insert (line.fromFirstOccurrenceOf ("./", false, false).toStdString());
+
+    EXPECT_EQ (files, with (installedFiles, "usr/",
+                            { "usr/share/doc/morvelt/changelog.gz", "usr/share/doc/morvelt/copyright" }));
+
+    const auto tree = filesUnder (debianRoot());
+    for (const auto* program : { "usr/bin/morvelt-render", "usr/lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
+                                 "usr/lib/lv2/Morvelt.lv2/libMorvelt.so" })
+        EXPECT_EQ (tree.at (program), "executable") << program;
+}
+
+// Every library a binary links comes from a package the Debian package depends on.
+TEST (DebianPackage, DependsOnThePackagesOfEveryLinkedLibrary)
+{
+    const auto control = run ({ "dpkg-deb", "--field", debianPackage().getFullPathName(), "Depends" }).output;
+    juce::StringArray depends;
+    for (const auto& dependency : juce::StringArray::fromTokens (control, ",", ""))
+        depends.add (dependency.trim().upToFirstOccurrenceOf (" ", false, false));
+
+    const auto binaries = binariesUnder (debianRoot());
+    ASSERT_EQ (binaries.size(), 3u);
+
+    std::map<juce::String, juce::String> linkedBy;
+    for (const auto& binary : binaries)
+        for (const auto& library : neededLibraries (binary))
+            linkedBy[library] = binary.getFileName();
+
+    for (const auto& [library, binary] : linkedBy)
+    {
+        const auto owner = packageHolding (library);
+        EXPECT_TRUE (depends.contains (owner)) << binary << " links " << library << " from " << owner
+                                               << ", which Depends (" << control.trim() << ") lacks";
+    }
+}
+
+TEST (DebianPackage, BinariesAreStripped)
+{
+    for (const auto& binary : binariesUnder (debianRoot()))
+    {
+        const auto sections = run ({ "readelf", "--section-headers", "--wide", binary.getFullPathName() }).output;
+        for (const auto* section : { ".symtab", ".debug_info", ".comment" })
+            EXPECT_FALSE (sections.contains (juce::String (" ") + section + " "))
+                << binary.getFileName() << " keeps " << section;
+    }
+}
+
+// dpkg installs the package into an empty root of its own and removes it again, leaving
+// nothing but its own records behind.
+TEST (DebianPackage, InstallsAndRemovesCleanlyInAScratchRoot)
+{
+    const juce::TemporaryFile rootName;
+    const auto root = rootName.getFile();
+    const auto database = root.getChildFile ("var/lib/dpkg");
+    ASSERT_TRUE (database.getChildFile ("updates").createDirectory());
+    ASSERT_TRUE (database.getChildFile ("info").createDirectory());
+    ASSERT_TRUE (database.getChildFile ("status").create());
+    ASSERT_TRUE (root.getChildFile ("var/log").createDirectory());
+
+    const auto call = [&root] (const juce::StringArray& arguments)
+    {
+        juce::StringArray dpkg{ "dpkg", "--root=" + root.getFullPathName(), "--force-depends" };
+        dpkg.addArray (arguments);
+        return run (dpkg, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    };
+
+    const auto installed = call ({ "--install", debianPackage().getFullPathName() });
+    ASSERT_EQ (installed.exitCode, 0) << installed.output;
+
+    auto present = filesUnder (root.getChildFile ("usr"));
+    std::set<std::string> files;
+    for (const auto& [path, kind] : present)
+        files.insert (path);
+    EXPECT_EQ (files, with (installedFiles, "", { "share/doc/morvelt/changelog.gz", "share/doc/morvelt/copyright" }));
+
+    const auto purged = call ({ "--purge", "morvelt" });
+    ASSERT_EQ (purged.exitCode, 0) << purged.output;
+    EXPECT_FALSE (root.getChildFile ("usr").exists())
+        << "left behind: "
+        << juce::StringArray::fromLines (run ({ "find", root.getChildFile ("usr").getFullPathName() }).output)
+               .joinIntoString (", ");
+    EXPECT_NE (call ({ "--status", "morvelt" }).exitCode, 0) << "dpkg still knows the package";
+    root.deleteRecursively();
+}
+
+// The unpacked package alone renders the golden input bit for bit: its tool finds its own
+// bundles beside itself, in either format.
+TEST (DebianPackage, ItsToolRendersTheGoldenInputWithItsBundles)
+{
+    expectGoldenRenders (debianRoot().getChildFile ("usr/bin/morvelt-render"));
+}
+
+TEST (DebianPackage, ItsToolTellsItsVersionAndWhereItLookedForAMissingBundle)
+{
+    const auto tool = debianRoot().getChildFile ("usr/bin/morvelt-render");
+    EXPECT_EQ (run ({ tool.getFullPathName(), "--version" }).output.trim(), "morvelt-render " + version);
+
+    if (juce::File ("/usr/lib/vst3/Morvelt.vst3").exists() || juce::File ("/usr/local/lib/vst3/Morvelt.vst3").exists())
+        GTEST_SKIP() << "Morvelt is installed on this system, so the tool finds a bundle wherever it stands";
+
+    const juce::TemporaryFile placeName;
+    const auto alone = placeName.getFile().getChildFile ("bin/morvelt-render");
+    ASSERT_TRUE (alone.getParentDirectory().createDirectory());
+    ASSERT_TRUE (tool.copyFileTo (alone));
+    ASSERT_TRUE (alone.setExecutePermission (true));
+
+    const auto result =
+        run ({ "env", "HOME=" + placeName.getFile().getFullPathName(), alone.getFullPathName(), "--list" },
+             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    for (const auto& place : { placeName.getFile().getChildFile ("lib/vst3/Morvelt.vst3").getFullPathName(),
+                               placeName.getFile().getChildFile (".vst3/Morvelt.vst3").getFullPathName(),
+                               juce::String ("/usr/lib/vst3/Morvelt.vst3") })
+        EXPECT_TRUE (result.output.contains (place)) << result.output;
+    placeName.getFile().deleteRecursively();
+}
+
+TEST (DebianPackage, ChangelogStartsWithThisVersion)
+{
+    const auto changelog = run ({ "sh", "-c", "gzip -dc \"$0\" | head -n 1",
+                                  debianRoot().getChildFile ("usr/share/doc/morvelt/changelog.gz").getFullPathName() })
+                               .output;
+    EXPECT_TRUE (changelog.startsWith ("morvelt (" + version + ") ")) << changelog;
+
+    const auto markdown = juce::File (MORVELT_SOURCE_DIR "/CHANGELOG.md").loadFileAsString();
+    EXPECT_TRUE (markdown.fromFirstOccurrenceOf ("\n## ", false, false).startsWith (version + " "))
+        << "CHANGELOG.md does not start with this version, " << version;
+}
+
+//==============================================================================
+TEST (Tarball, HoldsTheBundlesTheToolAndTheTexts)
+{
+    std::set<std::string> files;
+    for (const auto& [path, kind] : filesUnder (tarballRoot()))
+        files.insert (path);
+    EXPECT_EQ (files, with (installedFiles, "", { "CHANGELOG.md", "INSTALL", "LICENSE" }));
+}
+
+TEST (Tarball, ItsToolRendersTheGoldenInputWithItsBundles)
+{
+    expectGoldenRenders (tarballRoot().getChildFile ("bin/morvelt-render"));
+}
+
+// INSTALL states what the binaries need of a system; this reads it from them again.
+TEST (Tarball, InstallTextStatesWhatTheBinariesNeed)
+{
+    const auto text = tarballRoot().getChildFile ("INSTALL").loadFileAsString();
+    const auto binaries = binariesUnder (tarballRoot());
+    ASSERT_EQ (binaries.size(), 3u);
+
+    juce::String glibc ("0"), glibcxx ("0");
+    juce::StringArray linked;
+    for (const auto& binary : binaries)
+    {
+        for (auto [prefix, highest] : { std::pair<const char*, juce::String*>{ "GLIBC", &glibc },
+                                        std::pair<const char*, juce::String*>{ "GLIBCXX", &glibcxx } })
+            if (const auto found = highestVersionNeeded (binary, prefix); isNewer (found, *highest))
+                *highest = found;
+        linked.addArray (neededLibraries (binary));
+    }
+
+    EXPECT_TRUE (text.contains ("glibc) " + glibc + " or newer")) << "glibc " << glibc << " in:\n" << text;
+    EXPECT_TRUE (text.contains ("GLIBCXX_" + glibcxx + ")")) << "GLIBCXX " << glibcxx << " in:\n" << text;
+    for (const auto& library : linked)
+        EXPECT_TRUE (text.contains ("    " + library + "  (")) << library << " in:\n" << text;
+}
