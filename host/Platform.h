@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace morvelt::host::platform
 {
@@ -31,6 +32,10 @@ extern const char* const moduleEntryName;
 
 // The kind of window a host on this platform gives a plug-in's view ("HWND", "X11EmbedWindowID").
 extern const char* const viewPlatformType;
+
+// The folders where hosts on this platform look for plug-in bundles of a format ("vst3",
+// "lv2"): for one user, then for all.
+std::vector<juce::File> hostBundleFolders (const juce::String& format);
 
 // Whether standard error shows on a terminal, where progress may be drawn.
 bool standardErrorIsTerminal();

@@ -63,6 +63,12 @@ void exitModule (void* library)
 
 const char* const viewPlatformType = Steinberg::kPlatformTypeX11EmbedWindowID;
 
+std::vector<juce::File> hostBundleFolders (const juce::String& format)
+{
+    return { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("." + format),
+             juce::File ("/usr/local/lib/" + format), juce::File ("/usr/lib/" + format) };
+}
+
 bool standardErrorIsTerminal()
 {
     return isatty (STDERR_FILENO) != 0;

@@ -77,6 +77,14 @@ void exitModule (void* library)
 
 const char* const viewPlatformType = Steinberg::kPlatformTypeHWND;
 
+std::vector<juce::File> hostBundleFolders (const juce::String& format)
+{
+    // %CommonProgramFiles%\VST3, the one folder the format names on Windows.
+    return { juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+                 .getChildFile ("Common Files")
+                 .getChildFile (format.toUpperCase()) };
+}
+
 bool standardErrorIsTerminal()
 {
     return _isatty (_fileno (stderr)) != 0;

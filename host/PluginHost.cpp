@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include "Platform.h"
 #include "PluginAdapters.h"
 
 #include <juce_core/juce_core.h>
@@ -69,7 +70,6 @@ std::vector<std::string> bundleSearchPath (Format format)
     const auto folder = juce::String (nameOf (format)).toLowerCase();
     const auto bundle = "Morvelt." + folder;
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     std::vector<std::string> path{ program.getParentDirectory()
                                        .getSiblingFile ("lib")
@@ -82,8 +82,7 @@ std::vector<std::string> bundleSearchPath (Format format)
     if (program.isAChildOf (juce::File (MORVELT_BUILD_TREE)))
         path.push_back (builtBundle (format));
 
-    for (const auto& hostFolder : { home.getChildFile ("." + folder), juce::File ("/usr/local/lib/" + folder),
-                                    juce::File ("/usr/lib/" + folder) })
+    for (const auto& hostFolder : platform::hostBundleFolders (folder))
         path.push_back (hostFolder.getChildFile (bundle).getFullPathName().toStdString());
 
     return path;
