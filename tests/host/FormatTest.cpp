@@ -1,6 +1,7 @@
 // What a user gets in either format: the same parameters, the same sound bit for bit, the same
 // state round trip, through the built bundles loaded as a host of each format loads them.
 
+#include "GoldenRender.h"
 #include "HostFixture.h"
 #include "PluginHost.h"
 #include "WavFile.h"
@@ -177,11 +178,6 @@ TEST_P (EitherFormat, GoldenInputRendersToTheGoldenOutput)
         wav.createReaderFor (juce::File (MORVELT_TEST_DATA "/golden-in.wav").createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
 
-    const Setting goldenSetting{
-        { "freq1", "650" }, { "q1", "3" },       { "type1", "Fuzz" },      { "drive1", "7.5" },
-        { "mix1", "0.55" }, { "freq2", "4100" }, { "q2", "0.8" },          { "type2", "Germanium" },
-        { "drive2", "22" }, { "mix2", "0.9" },   { "outputGain", "-4.5" },
-    };
     EXPECT_EQ (render (GetParam(), goldenSetting, input, reader->sampleRate, 512), golden);
 }
 

@@ -3,6 +3,7 @@
 // from the build tree. The packages are made (cpack) and unpacked by the test run before these
 // run; see tests/CMakeLists.txt.
 
+#include "../host/GoldenRender.h"
 #include "../host/WavFile.h"
 
 #include <gtest/gtest.h>
@@ -129,38 +130,17 @@ CommandResult renderGolden (const juce::File& tool, const juce::File& output, co
 {
     const juce::TemporaryFile home;
     home.getFile().createDirectory();
-    return run ({ "env",
-                  "HOME=" + home.getFile().getFullPathName(),
-                  tool.getFullPathName(),
-                  MORVELT_TEST_DATA "/golden-in.wav",
-                  "-o",
-                  output.getFullPathName(),
-                  "--float",
-                  "--format",
-                  format,
-                  "--set",
-                  "freq1=650",
-                  "--set",
-                  "q1=3",
-                  "--set",
-                  "type1=Fuzz",
-                  "--set",
-                  "drive1=7.5",
-                  "--set",
-                  "mix1=0.55",
-                  "--set",
-                  "freq2=4100",
-                  "--set",
-                  "q2=0.8",
-                  "--set",
-                  "type2=Germanium",
-                  "--set",
-                  "drive2=22",
-                  "--set",
-                  "mix2=0.9",
-                  "--set",
-                  "outputGain=-4.5" },
-                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    juce::StringArray command{ "env",
+                               "HOME=" + home.getFile().getFullPathName(),
+                               tool.getFullPathName(),
+                               MORVELT_TEST_DATA "/golden-in.wav",
+                               "-o",
+                               output.getFullPathName(),
+                               "--float",
+                               "--format",
+                               format };
+    command.addArray (morvelt::test::goldenSettingArguments());
+    return run (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
 }
 
 void expectGoldenRenders (const juce::File& tool)

@@ -1,4 +1,5 @@
 #include "RenderTool.h"
+#include "../host/GoldenRender.h"
 
 #include "PluginHost.h"
 
@@ -64,34 +65,11 @@ TEST_F (RenderToolTest, GoldenRenderIsUnchanged)
     {
         SCOPED_TRACE (format);
         const auto out = folder.getChildFile ("golden.wav");
-        const auto result = runTool ({ MORVELT_TEST_DATA "/golden-in.wav",
-                                       "--format",
-                                       format.c_str(),
-                                       "-o",
-                                       out.getFullPathName(),
-                                       "--float",
-                                       "--set",
-                                       "freq1=650",
-                                       "--set",
-                                       "q1=3",
-                                       "--set",
-                                       "type1=Fuzz",
-                                       "--set",
-                                       "drive1=7.5",
-                                       "--set",
-                                       "mix1=0.55",
-                                       "--set",
-                                       "freq2=4100",
-                                       "--set",
-                                       "q2=0.8",
-                                       "--set",
-                                       "type2=Germanium",
-                                       "--set",
-                                       "drive2=22",
-                                       "--set",
-                                       "mix2=0.9",
-                                       "--set",
-                                       "outputGain=-4.5" });
+        auto arguments = juce::StringArray{
+            MORVELT_TEST_DATA "/golden-in.wav", "--format", format.c_str(), "-o", out.getFullPathName(), "--float"
+        };
+        arguments.addArray (goldenSettingArguments());
+        const auto result = runTool (arguments);
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
         const auto golden = readWav (juce::File (MORVELT_TEST_DATA "/golden-out.wav"));
