@@ -77,6 +77,10 @@ endforeach()
 
 list(REMOVE_DUPLICATES linked)
 list(REMOVE_DUPLICATES loaded)
+
+# What one binary links, the package depends on already; only the rest is to recommend.
+set(recommended "${loaded}")
+list(REMOVE_ITEM recommended ${linked})
 list(SORT linked CASE INSENSITIVE)
 list(SORT loaded CASE INSENSITIVE)
 
@@ -107,7 +111,7 @@ configure_file("${TEMPLATE}" "${INSTALL_TEXT}" @ONLY)
 execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 set(packages "")
-foreach(library IN LISTS loaded)
+foreach(library IN LISTS recommended)
     set(package "")
     foreach(folder IN ITEMS "/lib/${multiarch}" "/usr/lib/${multiarch}")
         execute_process(COMMAND "${DPKG}" --search "${folder}/${library}" OUTPUT_VARIABLE owner

@@ -78,7 +78,7 @@ std::vector<juce::File> binariesUnder (const juce::File& root)
 {
     std::vector<juce::File> binaries;
     for (const auto& [path, kind] : filesUnder (root))
-        if (kind == "executable")
+        if (kind == "executable" || juce::String (path).endsWith (".so"))
             binaries.push_back (root.getChildFile (path));
     return binaries;
 }
@@ -197,10 +197,9 @@ TEST (DebianPackage, HoldsExactlyItsFiles)
     EXPECT_EQ (files, with (installedFiles, "usr/",
                             { "usr/share/doc/morvelt/changelog.gz", "usr/share/doc/morvelt/copyright" }));
 
-    const auto tree = filesUnder (debianRoot());
-    for (const auto* program : { "usr/bin/morvelt-render", "usr/lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
-                                 "usr/lib/lv2/Morvelt.lv2/libMorvelt.so" })
-        EXPECT_EQ (tree.at (program), "executable") << program;
+    // Only the program is executable; hosts load the plug-ins' shared objects as libraries.
+    for (const auto& [path, kind] : filesUnder (debianRoot()))
+        EXPECT_EQ (kind, path == "usr/bin/morvelt-render" ? "executable" : "data") << path;
 }
 
 // Every library a binary links comes from a package the Debian package depends on.
