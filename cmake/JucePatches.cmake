@@ -68,15 +68,6 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch")
 
-set(MORVELT_PATCHED_JUCE_FILES
-    juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-    juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
-    juce_audio_processors/format_types/juce_VST3Common.h
-    juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
-    juce_audio_formats/codecs/juce_WavAudioFormat.cpp
-    juce_audio_formats/codecs/juce_AiffAudioFormat.cpp
-    juce_audio_formats/codecs/juce_FlacAudioFormat.cpp)
-
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES
     juce_audio_plugin_client_VST3 juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
@@ -113,9 +104,15 @@ endfunction()
 function(_morvelt_prepare_patched_juce)
     find_program(PATCH_PROGRAM patch REQUIRED)
 
+    # Copied: the sources that targets compile, and every file a patch changes, as its
+    # "+++ b/<path>" line names it.
     set(copied "${MORVELT_PATCHED_JUCE_SOURCES}")
     list(FILTER copied INCLUDE REGEX "/")
-    list(APPEND copied ${MORVELT_PATCHED_JUCE_FILES})
+    foreach(patch_file IN LISTS MORVELT_JUCE_PATCHES)
+        file(STRINGS "${patch_file}" changed REGEX "^\\+\\+\\+ b/")
+        list(TRANSFORM changed REPLACE "^\\+\\+\\+ b/([^\t]*).*$" "\\1")
+        list(APPEND copied ${changed})
+    endforeach()
     list(REMOVE_DUPLICATES copied)
 
     set(fingerprint "${JUCE_MODULES_DIR}")

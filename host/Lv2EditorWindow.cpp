@@ -2,14 +2,12 @@
 
 #include "HostError.h"
 #include "Lv2Host.h"
+#include "Platform.h"
+#include "X11Image.h"
 
 #include <lilv/lilv.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
@@ -49,27 +47,10 @@ public:
         return 0;
     }
 
-    juce::Image capture()
+    juce::Image capture() const
     {
         XSync (display, False);
-        auto* grabbed =
-            XGetImage (display, window, 0, 0, (unsigned)requestedWidth, (unsigned)requestedHeight, AllPlanes, ZPixmap);
-        juce::Image image (juce::Image::RGB, requestedWidth, requestedHeight, true);
-
-        if (grabbed == nullptr)
-            return image;
-
-        for (int y = 0; y < requestedHeight; ++y)
-            for (int x = 0; x < requestedWidth; ++x)
-            {
-                const auto pixel = XGetPixel (grabbed, x, y);
-                image.setPixelAt (x, y,
-                                  juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
-                                                (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
-            }
-
-        XDestroyImage (grabbed);
-        return image;
+        return platform::imageOfDrawable (display, window, { requestedWidth, requestedHeight });
     }
 
     Display* display = XOpenDisplay (nullptr);
@@ -79,16 +60,19 @@ public:
 
 const LV2UI_Descriptor& uiDescriptorOf (const Lv2Bundle& bundle)
 {
-    const auto* binary = lilv_node_get_path (lilv_plugin_get_library_uri (bundle.plugin()), nullptr);
-    auto* library = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
-    lilv_free (const_cast<char*> (binary));
+    auto* binary = lilv_node_get_path (lilv_plugin_get_library_uri (bundle.plugin()), nullptr);
+    const std::filesystem::path binaryPath (binary);
+    lilv_free (binary);
+
+    std::string error;
+    auto* library = platform::openLibrary (binaryPath, error);
 
     if (library == nullptr)
-        throw HostError (std::string ("cannot load the plug-in's UI: ") + dlerror());
+        throw HostError ("cannot load the plug-in's UI: " + error);
 
     // The library stays loaded: the plug-in instance lives in it as well.
     const auto getDescriptor =
-        reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2ui_descriptor"));
+        reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (platform::findSymbol (library, "lv2ui_descriptor"));
     const auto* descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
 
     if (descriptor == nullptr || descriptor->URI != bundle.uri() + ":UI")

@@ -1,7 +1,7 @@
 #include "Platform.h"
 #include "Vst3Host.h"
+#include "X11Image.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -92,29 +92,35 @@ void prepareDisplay()
     XSync (display, False);
 }
 
+juce::Image imageOfDrawable (Display* display, Drawable drawable, juce::Rectangle<int> area)
+{
+    auto* grabbed = XGetImage (display, drawable, area.getX(), area.getY(), (unsigned)area.getWidth(),
+                               (unsigned)area.getHeight(), AllPlanes, ZPixmap);
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+
+    if (grabbed == nullptr)
+        return image;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (grabbed, x, y);
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                            (juce::uint8) (pixel & 0xff)));
+        }
+
+    XDestroyImage (grabbed);
+    return image;
+}
+
 juce::Image grabScreenArea (juce::Rectangle<int> area)
 {
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         throw HostError ("no X display to show the editor on");
 
-    auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                               (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap);
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-
-    if (grabbed != nullptr)
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (grabbed, x, y);
-                image.setPixelAt (x, y,
-                                  juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
-                                                (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
-            }
-        XDestroyImage (grabbed);
-    }
-
+    auto image = imageOfDrawable (display, DefaultRootWindow (display), area);
     XCloseDisplay (display);
     return image;
 }
