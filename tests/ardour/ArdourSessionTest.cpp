@@ -3,6 +3,7 @@
 // through Ardour, the session saved, reopened and exported. Ardour runs against a home,
 // configuration and cache of its own for each format, so a user's settings are never touched.
 
+#include "../RunProgram.h"
 #include "../host/HostFixture.h"
 #include "../host/Lv2Fixture.h"
 #include "../host/PluginHost.h"
@@ -70,29 +71,16 @@ const TrackSpec tracks[]{
         { "Bypass", "On" } } },
 };
 
-struct CommandResult
+// Runs the command through a shell, which tells an exit by a signal from a normal one: the exit
+// code is 128 + N when a signal N ended the command, as the shell reports it.
+ProgramResult runCommand (const juce::StringArray& command, int timeoutMs)
 {
-    int exitCode = -1; // 128 + N when a signal N ended the command, as the shell reports it
-    std::string output;
-};
-
-CommandResult runCommand (const juce::StringArray& command, int timeoutMs)
-{
-    // Through a shell, which tells an exit by a signal from a normal one.
     juce::StringArray shell{ "sh", "-c", "\"$@\"; echo \"EXIT $?\"", "sh" };
     shell.addArray (command);
 
-    juce::ChildProcess process;
-    if (!process.start (shell, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " + command[0].toStdString() };
-    const auto output = process.readAllProcessOutput();
-    if (!process.waitForProcessToFinish (timeoutMs))
-    {
-        process.kill();
-        return { -1, output.toStdString() + "\n(timed out)" };
-    }
-    const auto exitLine = output.trimEnd().fromLastOccurrenceOf ("EXIT ", false, false);
-    return { exitLine.containsOnly ("0123456789") ? exitLine.getIntValue() : -1, output.toStdString() };
+    const auto result = runProgram (shell, timeoutMs);
+    const auto exitLine = juce::String (result.output).trimEnd().fromLastOccurrenceOf ("EXIT ", false, false);
+    return { exitLine.containsOnly ("0123456789") ? exitLine.getIntValue() : -1, result.output };
 }
 
 // What one run of the session script printed: "PARAM track index label value" lines.
@@ -192,8 +180,8 @@ using Values = std::map<std::string, float>;
 struct ArdourRun
 {
     juce::File root;
-    CommandResult scan;
-    std::map<std::string, CommandResult> steps;
+    ProgramResult scan;
+    std::map<std::string, ProgramResult> steps;
     std::map<std::string, std::map<std::string, Values>> heldByPlugin; // step → track → values
 };
 
@@ -378,14 +366,14 @@ protected:
     // one run in five corrupts its heap, with empty tracks and no plug-in at all. A step that a
     // signal ends runs again, from the session as the step before left it; any other failure
     // stands at once.
-    static CommandResult runStep (const juce::File& root, const char* step, const char* exportLabel)
+    static ProgramResult runStep (const juce::File& root, const char* step, const char* exportLabel)
     {
         const auto session = root.getChildFile ("session");
         const auto before = root.getChildFile ("session-before-" + juce::String (step));
         if (session.isDirectory() && !session.copyDirectoryTo (before))
             return { -1, "could not keep the session before the step" };
 
-        CommandResult result;
+        ProgramResult result;
         for (int attempt = 0; attempt < 6; ++attempt)
         {
             root.getChildFile ("export").getChildFile (juce::String (exportLabel) + ".wav").deleteFile();
@@ -400,7 +388,7 @@ protected:
         return result;
     }
 
-    static CommandResult runSessionScript (const juce::File& root, const char* step)
+    static ProgramResult runSessionScript (const juce::File& root, const char* step)
     {
         return runCommand (
             { MORVELT_ARDOUR_LUA, MORVELT_SESSION_SCRIPT, step, root.getChildFile ("session").getFullPathName(),

@@ -1,6 +1,7 @@
 // The LV2 bundle as LV2 hosts meet it: its Turtle files read by lilv, by Debian's LV2 tools
 // and against the LV2 schemas, and the plug-in through its LV2 entry points alone.
 
+#include "../RunProgram.h"
 #include "Lv2Fixture.h"
 
 #include <lilv/lilv.h>
@@ -18,22 +19,6 @@ const std::pair<const char*, float> everyParameterChanged[]{
     { "mix1", 0.25f },    { "freq2", 88.0f }, { "q2", 0.33f },         { "type2", 4.0f },
     { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f },
 };
-
-struct CommandResult
-{
-    int exitCode;
-    std::string output;
-};
-
-CommandResult runCommand (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " + command[0].toStdString() };
-    const auto output = process.readAllProcessOutput().toStdString();
-    process.waitForProcessToFinish (60000);
-    return { (int)process.getExitCode(), output };
-}
 
 // The Turtle files of every LV2 specification that lv2-dev installs.
 juce::StringArray schemaFiles()
@@ -68,7 +53,7 @@ TEST (Lv2Turtle, PassesTheLv2SchemasButForWhatHostsNeedAsItIs)
     command.addArray (schemas);
     command.addArray (bundleTurtleFiles());
 
-    const auto result = runCommand (command);
+    const auto result = runProgram (command);
     const auto errors = juce::StringArray::fromTokens (juce::String (result.output), "\n", "");
     juce::StringArray subjects;
     for (int i = 0; i < errors.size(); ++i)
@@ -97,13 +82,13 @@ TEST (Lv2Turtle, Lv2infoListsThePluginItsPortsAndParameters)
 {
     const juce::String lv2Path ("LV2_PATH=" +
                                 juce::File (testedBundle (Format::lv2)).getParentDirectory().getFullPathName());
-    const auto result = runCommand ({ "env", lv2Path, MORVELT_LV2INFO, MORVELT_LV2_URI });
+    const auto result = runProgram ({ "env", lv2Path, MORVELT_LV2INFO, MORVELT_LV2_URI });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     // With -p it writes the plug-in's description, its parameters included, as Turtle.
     juce::TemporaryFile description (".ttl");
     ASSERT_EQ (
-        runCommand ({ "env", lv2Path, MORVELT_LV2INFO, "-p", description.getFile().getFullPathName(), MORVELT_LV2_URI })
+        runProgram ({ "env", lv2Path, MORVELT_LV2INFO, "-p", description.getFile().getFullPathName(), MORVELT_LV2_URI })
             .exitCode,
         0);
 

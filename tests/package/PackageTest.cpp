@@ -3,6 +3,7 @@
 // from the build tree. The packages are made (cpack) and unpacked by the test run before these
 // run; see tests/CMakeLists.txt.
 
+#include "../RunProgram.h"
 #include "../host/GoldenRender.h"
 #include "../host/WavFile.h"
 
@@ -43,14 +44,11 @@ struct CommandResult
     juce::String output;
 };
 
-CommandResult run (const juce::StringArray& command, int channels = juce::ChildProcess::wantStdOut)
+// Standard output alone unless told otherwise: most commands here print what is parsed there.
+CommandResult run (const juce::StringArray& command, int streams = juce::ChildProcess::wantStdOut)
 {
-    juce::ChildProcess process;
-    if (!process.start (command, channels))
-        return { -1, "could not start " + command[0] };
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    return { (int)process.getExitCode(), output };
+    const auto result = morvelt::test::runProgram (command, 120000, streams);
+    return { result.exitCode, result.output };
 }
 
 juce::StringArray lines (const juce::String& text)

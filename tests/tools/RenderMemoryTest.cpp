@@ -13,13 +13,7 @@ long peakResidentKilobytes (const juce::StringArray& arguments)
                                MORVELT_RENDER_TOOL };
     command.addArray (arguments);
 
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdErr))
-        return -1;
-
-    process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return process.getExitCode() == 0 ? report.getFile().loadFileAsString().getLargeIntValue() : -1;
+    return runProgram (command).exitCode == 0 ? report.getFile().loadFileAsString().getLargeIntValue() : -1;
 }
 } // namespace
 

@@ -1,29 +1,17 @@
 #pragma once
 
+#include "../RunProgram.h"
 #include "../host/HostFixture.h"
 #include "../host/WavFile.h"
 
 namespace morvelt::test
 {
-struct RunResult
-{
-    int exitCode;
-    std::string output;
-};
-
 // Runs morvelt-render with the given arguments; answers its exit code and everything it printed.
-inline RunResult runTool (const juce::StringArray& arguments)
+inline ProgramResult runTool (const juce::StringArray& arguments)
 {
     juce::StringArray command{ MORVELT_RENDER_TOOL };
     command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start the tool" };
-
-    const auto output = process.readAllProcessOutput().toStdString();
-    process.waitForProcessToFinish (60000);
-    return { (int)process.getExitCode(), output };
+    return runProgram (command);
 }
 
 inline void writeAudioFile (juce::AudioFormat& format, const juce::File& file,
