@@ -24,7 +24,7 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    source "$(dirname "$0")/apt.sh"
+    apt_update
+    apt_install "${missing[@]}"
 fi
