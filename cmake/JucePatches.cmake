@@ -53,6 +53,13 @@
 #       damaged FLAC frame would have held, with silence and report success, so the render
 #       tool would write a file with a silent gap and say nothing. They now report failure.
 #       Only the tools and tests read audio files; the plug-in never does.
+#   xml-reference-at-end-of-text.patch
+#       The XML reader, on a hexadecimal character reference that the text ends in ("&#x2"),
+#       stepped over the terminating zero and read on through whatever memory followed the
+#       text. Every stored state reaches the plug-in through this reader (the processor's blob,
+#       the VST3 state stream, the LV2 state), so a damaged or hostile project made the plug-in
+#       read host memory it does not own. The reader now stops on the end of the text, and the
+#       state is refused as unfinished XML.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
@@ -66,13 +73,15 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch")
 
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES
     juce_audio_plugin_client_VST3 juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     juce_audio_plugin_client_LV2 juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-    juce_audio_formats juce_audio_formats/juce_audio_formats.cpp)
+    juce_audio_formats juce_audio_formats/juce_audio_formats.cpp
+    juce_core juce_core/juce_core.cpp)
 
 set(MORVELT_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 
@@ -173,7 +182,7 @@ function(_morvelt_use_patched_source module_target relative)
 endfunction()
 
 # Compiles the patched framework sources: the format clients into the given plug-in format
-# targets, the audio file readers into every target that reads audio files.
+# targets, the audio file readers and the core (its XML reader) into every target that uses them.
 function(morvelt_apply_juce_patches)
     _morvelt_prepare_patched_juce()
 

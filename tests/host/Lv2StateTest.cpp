@@ -2,6 +2,7 @@
 // change the parameters, and nothing may crash, read outside the data or reserve wild sizes.
 
 #include "Lv2Fixture.h"
+#include "UnfinishedXml.h"
 
 #include <lv2/atom/atom.h>
 
@@ -127,6 +128,26 @@ TEST (Lv2State, CorruptAndHostileStatesChangeNothingAndCrashNothing)
         std::vector<float> left (512, 0.25f), right (512, -0.25f);
         instance.run ({ left.data(), right.data() }, { left.data(), right.data() }, 512);
         EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return std::isfinite (s); }));
+    }
+}
+
+TEST (Lv2State, TextsThatEndInsideAConstructChangeNothing)
+{
+    const auto states = unfinishedXmlStates();
+    ASSERT_GE (states.size(), 20u) << "missing fixtures";
+
+    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+    for (const auto& [id, value] : changedValues)
+        instance.queueValue (parameterUri (id), value);
+    instance.exchangeMessages();
+    const auto before = instance.askForValues();
+    const auto savedBefore = instance.saveState();
+
+    for (const auto& [name, state] : states)
+    {
+        instance.restoreState ({ stateText (bytesOf (storedText (std::string (state.begin(), state.end())))) });
+        EXPECT_EQ (instance.askForValues(), before) << name;
+        EXPECT_EQ (instance.saveState()[0].value, savedBefore[0].value) << name;
     }
 }
 

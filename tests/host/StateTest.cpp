@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "UnfinishedXml.h"
 
 #include <cstring>
 
@@ -172,6 +173,24 @@ TEST (HostState, CorruptTrailersNeitherCrashNorChangeTheBypassWrongly)
         instance.controller().setParamNormalized (bypassId, 1.0);
         instance.setState (c.data);
         EXPECT_EQ (instance.controller().getParamNormalized (bypassId), c.bypassAfter ? 1.0 : 0.0) << c.name;
+    }
+}
+
+TEST (HostState, TextsThatEndInsideAConstructChangeNothing)
+{
+    const auto states = unfinishedXmlStates();
+    ASSERT_GE (states.size(), 20u) << "missing fixtures";
+
+    Instance instance (bundle());
+    setAll (instance, true);
+    const auto before = shownValues (instance);
+    const auto savedBefore = instance.getState();
+
+    for (const auto& [name, state] : states)
+    {
+        instance.setState (state);
+        EXPECT_EQ (shownValues (instance), before) << name;
+        EXPECT_EQ (instance.getState(), savedBefore) << name;
     }
 }
 

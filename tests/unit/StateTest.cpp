@@ -63,6 +63,19 @@ juce::MemoryBlock load (const std::string& path)
     juce::File (path).loadFileAsData (block);
     return block;
 }
+
+void expectIgnored (const juce::MemoryBlock& blob, const std::string& name)
+{
+    VantrelAudioProcessor processor;
+    setEveryParameter (processor);
+    const auto before = valuesOf (processor);
+    const auto treeBefore = processor.apvts.copyState().toXmlString();
+
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
+
+    EXPECT_EQ (valuesOf (processor), before) << name;
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), treeBefore) << name;
+}
 } // namespace
 
 TEST (State, BlobHoldsTheParametersAsOneLineOfXml)
@@ -154,17 +167,18 @@ TEST (State, UnusableBlobsChangeNothing)
     };
 
     for (const auto& c : cases)
-    {
-        VantrelAudioProcessor processor;
-        setEveryParameter (processor);
-        const auto before = valuesOf (processor);
-        const auto treeBefore = processor.apvts.copyState().toXmlString();
+        expectIgnored (c.blob, c.name);
+}
 
-        processor.setStateInformation (c.blob.getData(), (int)c.blob.getSize());
+// States whose text ends inside a character reference or another construct, as a damaged
+// project may hold them: the reader must stop at the end of the text and the state is ignored.
+TEST (State, TextsThatEndInsideAConstructChangeNothing)
+{
+    const auto files = juce::File (MORVELT_TEST_DATA "/unfinished-xml").findChildFiles (juce::File::findFiles, false);
+    ASSERT_GE (files.size(), 20) << "missing fixtures";
 
-        EXPECT_EQ (valuesOf (processor), before) << c.name;
-        EXPECT_EQ (processor.apvts.copyState().toXmlString(), treeBefore) << c.name;
-    }
+    for (const auto& file : files)
+        expectIgnored (load (file.getFullPathName().toStdString()), file.getFileName().toStdString());
 }
 
 TEST (State, DocumentsAreReadParameterByParameter)
@@ -188,6 +202,9 @@ TEST (State, DocumentsAreReadParameterByParameter)
           R"(<Parameters><PARAM id="freq2" value="20.4"/></Parameters>)",
           { { "freq2", 20.0f } } },
         { "no value", R"(<Parameters><PARAM id="freq2"/></Parameters>)", { { "freq2", 3000.0f } } },
+        { "values as character references",
+          R"(<Parameters><PARAM id="freq1" value="&#x31;234.0"/><PARAM id="drive1" value="&#49;7.5"/></Parameters>)",
+          { { "freq1", 1234.0f }, { "drive1", 17.5f } } },
         { "unknown ids",
           R"(<Parameters><PARAM id="FREQ1" value="99"/><PARAM id="colour" value="3"/></Parameters>)",
           {} },
