@@ -7,6 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
+# Paths inside the checkout reach ccache relative to it, so that another clone (CI's) reuses
+# what this one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 bash "$root/scripts/setup.sh" ardour
 

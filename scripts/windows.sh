@@ -8,6 +8,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}-windows"
 jobs="$(nproc)"
+# Paths inside the checkout reach ccache relative to it, so that another clone (CI's) reuses
+# what this one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 triplet=x86_64-w64-mingw32
 
 bash "$root/scripts/setup.sh" gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
