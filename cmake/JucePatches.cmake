@@ -53,6 +53,14 @@
 #       damaged FLAC frame would have held, with silence and report success, so the render
 #       tool would write a file with a silent gap and say nothing. They now report failure.
 #       Only the tools and tests read audio files; the plug-in never does.
+#   lv2-announce-values.patch
+#       A host keeps no values of its own for the properties and shows what the plug-in tells
+#       it with patch:Set on its notify output, which the client did only for a value changed
+#       inside the plug-in: Ardour, headless, in automation lanes and on control surfaces,
+#       showed 0 for every property after inserting the plug-in and after reopening a session,
+#       and sent that back on a touch. The client now announces every value with its first
+#       block and after every state restore, each once, and what finds no room in the host's
+#       buffer goes out with the next block instead of being lost.
 #   xml-reference-at-end-of-text.patch
 #       The XML reader, on a hexadecimal character reference that the text ends in ("&#x2"),
 #       stepped over the terminating zero and read on through whatever memory followed the
@@ -74,7 +82,8 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-announce-values.patch")
 
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES

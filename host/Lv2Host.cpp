@@ -34,6 +34,11 @@ constexpr auto rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 // Room for every parameter's patch:Set at once and more; the plug-in asks for at least 8984 bytes.
 constexpr std::size_t sequenceBytes = 64 * 1024;
 
+// Written behind a notify buffer smaller than the whole: a plug-in that writes past the capacity
+// it is given changes it.
+constexpr std::uint8_t guardByte = 0xa5;
+constexpr std::size_t guardBytes = 256;
+
 // lilv hands out nodes that the caller frees; these free them at the end of a scope.
 struct FreeNode
 {
@@ -224,6 +229,13 @@ struct Lv2Instance::Ports
 
     // Indexed by URID; NaN until the plug-in announces a value.
     std::vector<float> announcedByUrid;
+
+    // The notify output's capacity (the sequence's body), and every patch:Set of the last run.
+    std::size_t notifyCapacity = sequenceBytes - sizeof (LV2_Atom);
+    std::vector<std::pair<LV2_URID, float>> lastAnnouncements;
+
+    std::uint8_t* outputBytes() { return reinterpret_cast<std::uint8_t*> (output.data()); }
+    std::uint8_t* guardStart() { return outputBytes() + sizeof (LV2_Atom) + notifyCapacity; }
 };
 
 Lv2Instance::Lv2Instance (const Lv2Bundle& bundleIn, double sampleRate, int maxBlockSize)
@@ -250,6 +262,7 @@ Lv2Instance::Lv2Instance (const Lv2Bundle& bundleIn, double sampleRate, int maxB
 
     // Every URID the plug-in will announce values under is mapped by now.
     ports->announcedByUrid.assign (uridMap.size() + 1, std::numeric_limits<float>::quiet_NaN());
+    ports->lastAnnouncements.reserve (sequenceBytes / 64);
     queuedValues.reserve (256);
     connectPorts();
     lilv_instance_activate (instance);
@@ -333,12 +346,34 @@ void Lv2Instance::writeQueuedMessages()
     // An output sequence is handed over as an empty chunk of its whole capacity.
     auto* output = ports->outputSequence();
     output->atom.type = ports->atomChunk;
-    output->atom.size = (std::uint32_t) (sequenceBytes - sizeof (LV2_Atom));
+    output->atom.size = (std::uint32_t)ports->notifyCapacity;
+
+    if (ports->notifyCapacity + sizeof (LV2_Atom) < sequenceBytes)
+        std::fill_n (ports->guardStart(), guardBytes, guardByte);
+}
+
+void Lv2Instance::setNotifyCapacity (std::size_t bytes)
+{
+    if (bytes < sizeof (LV2_Atom_Sequence_Body) || bytes + sizeof (LV2_Atom) + guardBytes > sequenceBytes)
+        throw HostError ("a notify capacity of " + std::to_string (bytes) + " bytes is out of this host's range");
+    ports->notifyCapacity = bytes;
+}
+
+void Lv2Instance::checkNotifyCapacityKept()
+{
+    if (ports->notifyCapacity + sizeof (LV2_Atom) < sequenceBytes &&
+        std::any_of (ports->guardStart(), ports->guardStart() + guardBytes, [] (auto b) { return b != guardByte; }))
+        throw HostError ("the plug-in wrote past the " + std::to_string (ports->notifyCapacity) +
+                         " bytes of its notify output");
+
+    if (ports->outputSequence()->atom.size > ports->notifyCapacity)
+        throw HostError ("the plug-in's notify output claims more than its capacity");
 }
 
 void Lv2Instance::readAnnouncements()
 {
     const auto* output = ports->outputSequence();
+    ports->lastAnnouncements.clear();
 
     if (output->atom.type == ports->atomChunk)
         return;
@@ -364,8 +399,11 @@ void Lv2Instance::readAnnouncements()
 
         const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
 
+        const auto announced = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        ports->lastAnnouncements.emplace_back (urid, announced);
+
         if (urid < ports->announcedByUrid.size())
-            ports->announcedByUrid[urid] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+            ports->announcedByUrid[urid] = announced;
     }
 }
 
@@ -385,6 +423,7 @@ void Lv2Instance::run (const std::vector<const float*>& inputs, const std::vecto
 
     writeQueuedMessages();
     lilv_instance_run (instance, (std::uint32_t)numSamples);
+    checkNotifyCapacityKept();
     readAnnouncements();
 }
 
@@ -400,6 +439,14 @@ std::map<std::string, float> Lv2Instance::announcedValues() const
         if (!std::isnan (ports->announcedByUrid[urid]))
             values[uridMap.unmap (urid)] = ports->announcedByUrid[urid];
     return values;
+}
+
+std::vector<std::pair<std::string, float>> Lv2Instance::announcementsOfLastRun() const
+{
+    std::vector<std::pair<std::string, float>> announcements;
+    for (const auto& [urid, value] : ports->lastAnnouncements)
+        announcements.emplace_back (uridMap.unmap (urid), value);
+    return announcements;
 }
 
 std::map<std::string, float> Lv2Instance::askForValues()

@@ -124,6 +124,13 @@ public:
     // The last value the plug-in announced with patch:Set for each parameter URI.
     std::map<std::string, float> announcedValues() const;
 
+    // Every patch:Set the plug-in sent in the last run, in its order: parameter URI and value.
+    std::vector<std::pair<std::string, float>> announcementsOfLastRun() const;
+
+    // The capacity in bytes that the notify output is handed over with, as a host with a small
+    // buffer gives it; a run in which the plug-in writes past it throws.
+    void setNotifyCapacity (std::size_t bytes);
+
     // Sends a patch:Get and gives back the values the plug-in answers with.
     std::map<std::string, float> askForValues();
 
@@ -142,6 +149,7 @@ private:
     void connectPorts();
     void writeQueuedMessages();
     void readAnnouncements();
+    void checkNotifyCapacityKept();
     const LV2_State_Interface& stateInterface() const;
 
     const Lv2Bundle& bundle;

@@ -20,6 +20,33 @@ const std::pair<const char*, float> everyParameterChanged[]{
     { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f },
 };
 
+// A patch:Set of one value on the notify output, and the sequence's own header before the events.
+constexpr size_t patchSetBytes = 72;
+constexpr size_t sequenceHeaderBytes = 16;
+
+std::map<std::string, float> defaults()
+{
+    std::map<std::string, float> values;
+    for (const auto& parameter : lv2Bundle().parameters())
+        values[parameter.uri] = parameter.defaultValue;
+    return values;
+}
+
+void expectEachAnnouncedOnce (const std::vector<std::pair<std::string, float>>& announced,
+                              const std::map<std::string, float>& expected)
+{
+    std::map<std::string, int> times;
+    for (const auto& [uri, value] : announced)
+    {
+        ++times[uri];
+        ASSERT_EQ (expected.count (uri), 1u) << uri;
+        EXPECT_NEAR (value, expected.at (uri), 1e-4f) << uri;
+    }
+    EXPECT_EQ (times.size(), expected.size());
+    for (const auto& [uri, count] : times)
+        EXPECT_EQ (count, 1) << uri;
+}
+
 // The Turtle files of every LV2 specification that lv2-dev installs.
 juce::StringArray schemaFiles()
 {
@@ -175,11 +202,72 @@ TEST (Lv2Client, AnswersAHostAskingForTheValues)
     for (const auto& [id, value] : everyParameterChanged)
         EXPECT_NEAR (changed.at (parameterUri (id)), value, 1e-4f) << id;
 
-    // One parameter asked for by name gets one answer.
+    // One parameter asked for by name gets one answer (once the first run's announcements are out).
     Lv2Instance asked (lv2Bundle(), 48000.0, 512);
+    asked.exchangeMessages();
     asked.queueGetOf (parameterUri ("drive2"));
     asked.exchangeMessages();
-    EXPECT_EQ (asked.announcedValues(), (std::map<std::string, float>{ { parameterUri ("drive2"), 5.0f } }));
+    EXPECT_EQ (asked.announcementsOfLastRun(),
+               (std::vector<std::pair<std::string, float>>{ { parameterUri ("drive2"), 5.0f } }));
+}
+
+// A host keeps no values of its own for the properties: Ardour, headless, in automation lanes and
+// on control surfaces, shows what the plug-in announces. Every value goes out with the first run
+// and after every restore, each once.
+TEST (Lv2Client, AnnouncesEveryValueOnceAfterInstantiationAndAfterARestore)
+{
+    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+    instance.exchangeMessages();
+    expectEachAnnouncedOnce (instance.announcementsOfLastRun(), defaults());
+    instance.exchangeMessages();
+    EXPECT_TRUE (instance.announcementsOfLastRun().empty());
+
+    Lv2Instance source (lv2Bundle(), 48000.0, 512);
+    for (const auto& [id, value] : everyParameterChanged)
+        source.queueValue (parameterUri (id), value);
+    source.exchangeMessages();
+    Lv2Instance untouched (lv2Bundle(), 48000.0, 512);
+
+    // Every value is announced, the unchanged ones too: the host cannot know which changed.
+    const std::pair<std::vector<Lv2StateProperty>, std::map<std::string, float>> restores[]{
+        { source.saveState(), source.askForValues() },
+        { source.saveState(), source.askForValues() },
+        { untouched.saveState(), defaults() },
+    };
+    for (const auto& [state, values] : restores)
+    {
+        ASSERT_EQ (instance.restoreState (state), LV2_STATE_SUCCESS);
+        instance.exchangeMessages();
+        expectEachAnnouncedOnce (instance.announcementsOfLastRun(), values);
+        instance.exchangeMessages();
+        EXPECT_TRUE (instance.announcementsOfLastRun().empty());
+    }
+}
+
+// A host may give the notify output less room than every value needs: what does not fit goes out
+// with the next runs, and nothing is written past the room given (the host layer checks).
+TEST (Lv2Client, AnnouncementsThatDoNotFitFollowInTheNextRuns)
+{
+    for (const auto fitting : { 1, 3, 10 })
+    {
+        SCOPED_TRACE (fitting);
+        Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+        instance.setNotifyCapacity (sequenceHeaderBytes + (size_t)fitting * patchSetBytes);
+
+        std::vector<std::pair<std::string, float>> announced;
+        int runs = 0;
+        for (; runs < 20; ++runs)
+        {
+            instance.exchangeMessages();
+            const auto ofThisRun = instance.announcementsOfLastRun();
+            if (ofThisRun.empty())
+                break;
+            EXPECT_LE (ofThisRun.size(), (size_t)fitting);
+            announced.insert (announced.end(), ofThisRun.begin(), ofThisRun.end());
+        }
+        EXPECT_EQ (runs, (int)((lv2Bundle().parameters().size() + (size_t)fitting - 1) / (size_t)fitting));
+        expectEachAnnouncedOnce (announced, defaults());
+    }
 }
 
 TEST (Lv2Client, SavedStateRestoresEveryParameterInAFreshInstance)

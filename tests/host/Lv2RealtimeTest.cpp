@@ -40,6 +40,23 @@ TEST (Lv2Realtime, RunNeverAllocates)
     }
 }
 
+// The values announced after instantiation and after a restore go out from the run path too.
+TEST (Lv2Realtime, AnnouncingEveryValueNeverAllocates)
+{
+    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+    const auto saved = instance.saveState();
+    for (const auto restore : { false, true })
+    {
+        if (restore)
+            instance.restoreState (saved);
+
+        const AllocationCounter counter;
+        instance.exchangeMessages();
+        EXPECT_EQ (counter.count(), 0) << (restore ? "after a restore" : "first run");
+        EXPECT_FALSE (instance.announcementsOfLastRun().empty());
+    }
+}
+
 // The plug-in module takes operator new from the program, so the counter sees what it allocates:
 // restoring a state allocates in the plug-in alone.
 TEST (Lv2Realtime, TheCounterSeesThePluginAllocate)
