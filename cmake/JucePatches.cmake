@@ -54,13 +54,12 @@
 #       tool would write a file with a silent gap and say nothing. They now report failure.
 #       Only the tools and tests read audio files; the plug-in never does.
 #   lv2-announce-values.patch
-#       A host keeps no values of its own for the properties and shows what the plug-in tells
-#       it with patch:Set on its notify output, which the client did only for a value changed
-#       inside the plug-in: Ardour, headless, in automation lanes and on control surfaces,
-#       showed 0 for every property after inserting the plug-in and after reopening a session,
-#       and sent that back on a touch. The client now announces every value with its first
-#       block and after every state restore, each once, and what finds no room in the host's
-#       buffer goes out with the next block instead of being lost.
+#       An LV2 host learns a plug-in's values from the patch:Set messages on its notify output,
+#       which the client sent only for a value changed inside the plug-in: after inserting the
+#       plug-in, or after a session or preset restored its state, a host that had not asked
+#       (patch:Get) knew no value and showed 0. The client now announces every value with its
+#       first block and after every state restore, each once, and a value that finds no room
+#       in the host's buffer goes out with the next block instead of being lost.
 #   xml-reference-at-end-of-text.patch
 #       The XML reader, on a hexadecimal character reference that the text ends in ("&#x2"),
 #       stepped over the terminating zero and read on through whatever memory followed the
