@@ -1,0 +1,42 @@
+#pragma once
+
+// The factory presets as test cases: one case per preset, named after it.
+
+#include "FactoryPresets.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace morvelt::test
+{
+// "Init" is the plug-in's defaults, whatever their level: a preset that resets the plug-in has
+// to be the plug-in as a host inserts it.
+constexpr const char* defaultsPreset = "Init";
+
+inline std::vector<std::string> presetNames (bool withTheDefaults = true)
+{
+    std::vector<std::string> names;
+    for (const auto& preset : presets::factoryPresets)
+        if (withTheDefaults || std::string (preset.name) != defaultsPreset)
+            names.emplace_back (preset.name);
+    return names;
+}
+
+inline std::string presetCaseName (const ::testing::TestParamInfo<std::string>& info)
+{
+    return juce::String (info.param).removeCharacters (" -").toStdString();
+}
+
+// A value as a host shows it ("400", "0.70", "-3.0 dB") made comparable with the table's ("0.7"):
+// the number to three decimals, or a choice's name as it is.
+inline std::string comparableValue (const std::string& text)
+{
+    char* end = nullptr;
+    const auto number = std::strtod (text.c_str(), &end);
+    return end == text.c_str() ? text : juce::String (number, 3).toStdString();
+}
+} // namespace morvelt::test
