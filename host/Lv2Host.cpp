@@ -18,6 +18,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,22 @@ const Lv2Parameter& Lv2Bundle::parameter (const std::string& parameterUri) const
             return parameter;
 
     throw HostError ("the plug-in declares no parameter " + parameterUri);
+}
+
+std::vector<Lv2Preset> Lv2Bundle::presets() const
+{
+    const Node presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
+    const Nodes related (lilv_plugin_get_related (lilvPlugin, presetClass.get()));
+    std::vector<Lv2Preset> result;
+
+    LILV_FOREACH (nodes, i, related.get())
+    {
+        const auto* preset = lilv_nodes_get (related.get(), i);
+        lilv_world_load_resource (world, preset);
+        result.push_back ({ lilv_node_as_uri (preset), stringOf (world, preset, rdfsLabel) });
+    }
+
+    return result;
 }
 
 std::uint32_t Lv2Bundle::portIndex (const std::string& symbol) const
@@ -492,6 +509,18 @@ bool Lv2Instance::restoreStateFile (const std::string& path)
     lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
     lilv_state_free (state);
     return true;
+}
+
+void Lv2Instance::applyPreset (const std::string& presetUri)
+{
+    const Node preset (lilv_new_uri (bundle.lilvWorld(), presetUri.c_str()));
+    auto* state = lilv_state_new_from_world (bundle.lilvWorld(), uridMap.mapFeature(), preset.get());
+
+    if (state == nullptr)
+        throw HostError ("the bundle has no preset " + presetUri);
+
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
+    lilv_state_free (state);
 }
 
 std::string defaultLv2BundlePath()

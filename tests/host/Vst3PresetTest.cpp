@@ -10,33 +10,6 @@ namespace
 {
 using presets::FactoryPreset;
 
-// The presets the build made, or those a package carries when the environment names them.
-juce::File testedVst3Presets()
-{
-    const auto* packaged = std::getenv ("MORVELT_TEST_VST3_PRESETS");
-    return juce::File (packaged != nullptr ? packaged : MORVELT_VST3_PRESETS);
-}
-
-juce::File presetFileOf (const FactoryPreset& preset)
-{
-    return testedVst3Presets()
-        .getChildFile ("Drossmere/Morvelt")
-        .getChildFile (juce::String (preset.name) + ".vstpreset");
-}
-
-Bytes bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
-    const auto* data = static_cast<const std::uint8_t*> (block.getData());
-    return Bytes (data, data + block.getSize());
-}
-
-std::vector<std::vector<float>> testSignal()
-{
-    return { noise (24000, 3, 0.3f), sine (24000, 180.0, 48000.0, 0.6f) };
-}
-
 struct Vst3FactoryPreset : ::testing::TestWithParam<std::string>
 {
     const FactoryPreset& preset = *presets::findFactoryPreset (GetParam());
@@ -46,7 +19,7 @@ struct Vst3FactoryPreset : ::testing::TestWithParam<std::string>
 TEST_P (Vst3FactoryPreset, SetsExactlyItsValuesAndRendersAsThoseValuesSetByHand)
 {
     Track loaded (2);
-    loaded.instance.loadPreset (bytesOf (presetFileOf (preset)));
+    loaded.instance.loadPreset (bytesOf (vst3PresetFileOf (preset)));
 
     Track byHand (2);
     for (const auto& [id, value] : presets::settingsOf (preset))
@@ -59,13 +32,13 @@ TEST_P (Vst3FactoryPreset, SetsExactlyItsValuesAndRendersAsThoseValuesSetByHand)
             << id;
     }
 
-    EXPECT_EQ (loaded.run (testSignal()), byHand.run (testSignal()));
+    EXPECT_EQ (loaded.run (presetTestSignal()), byHand.run (presetTestSignal()));
 }
 
 // What a host reads before loading: the class it is for and the name it lists.
 TEST_P (Vst3FactoryPreset, NamesItsPluginClassAndItself)
 {
-    auto file = bytesOf (presetFileOf (preset));
+    auto file = bytesOf (vst3PresetFileOf (preset));
     ComPtr<sb::MemoryStream> stream (new sb::MemoryStream (file.data(), (sb::TSize)file.size()), false);
     vst::PresetFile reader (stream.get());
     ASSERT_TRUE (reader.readChunkList());
@@ -171,7 +144,7 @@ const Damage damages[]{
 // controller's values and its sound stay as they were.
 TEST (Vst3PresetLoader, RefusesADamagedOrForeignFileClearlyAndChangesNothing)
 {
-    const auto valid = bytesOf (presetFileOf (presets::factoryPresets[1]));
+    const auto valid = bytesOf (vst3PresetFileOf (presets::factoryPresets[1]));
     ASSERT_FALSE (valid.empty());
 
     for (const auto& damage : damages)
