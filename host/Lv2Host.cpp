@@ -19,6 +19,7 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cmath>
@@ -513,11 +514,18 @@ bool Lv2Instance::restoreStateFile (const std::string& path)
 
 void Lv2Instance::applyPreset (const std::string& presetUri)
 {
+    // The manifest only lists a preset; its state is in the file the listing points to, which a
+    // host loads before applying it. Without it, lilv makes an empty state that changes nothing.
     const Node preset (lilv_new_uri (bundle.lilvWorld(), presetUri.c_str()));
-    auto* state = lilv_state_new_from_world (bundle.lilvWorld(), uridMap.mapFeature(), preset.get());
+    const Node stateProperty (lilv_new_uri (bundle.lilvWorld(), LV2_STATE__state));
+    lilv_world_load_resource (bundle.lilvWorld(), preset.get());
 
+    if (!lilv_world_ask (bundle.lilvWorld(), preset.get(), stateProperty.get(), nullptr))
+        throw HostError ("the bundle holds no state for the preset " + presetUri);
+
+    auto* state = lilv_state_new_from_world (bundle.lilvWorld(), uridMap.mapFeature(), preset.get());
     if (state == nullptr)
-        throw HostError ("the bundle has no preset " + presetUri);
+        throw HostError ("lilv cannot read the state of the preset " + presetUri);
 
     lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
     lilv_state_free (state);

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 
-bash "$root/scripts/setup.sh" ardour
+bash "$root/scripts/setup.sh" ardour jalv jackd2
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

@@ -6,6 +6,7 @@
 #include "PluginHost.h"
 #include "Vst3Host.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace

@@ -74,6 +74,12 @@ TEST (Lv2FactoryPresets, Lv2infoListsThemByName)
                                                                                         << result.output;
 }
 
+TEST (Lv2FactoryPresets, AnUnknownPresetIsRefused)
+{
+    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+    EXPECT_THROW (instance.applyPreset (MORVELT_LV2_URI "/presets/no-such-sound"), HostError);
+}
+
 TEST_P (Lv2FactoryPreset, SetsExactlyItsValuesAndRendersAsTheVst3Preset)
 {
     Lv2Instance instance (lv2Bundle(), 48000.0, 512);
