@@ -58,6 +58,7 @@ void writeVst3Presets (const std::string& bundle, const juce::File& folder)
             throw HostError ("cannot write " + file.getFullPathName().toStdString());
     }
 }
+
 //==============================================================================
 // The key under which the framework's LV2 client stores the processor's state, as text.
 const std::string lv2StateKey = MORVELT_LV2_URI ":StateString";
@@ -80,6 +81,7 @@ std::string lv2StateOf (const std::string& bundle, const FactoryPreset& preset)
     for (const auto& [stringId, text] : morvelt::presets::settingsOf (preset))
         plugin->set (stringId, text);
 
+    // The values reach the plug-in with the next block, as a host's do.
     std::vector<std::vector<float>> silence (2, std::vector<float> (1));
     plugin->start (48000.0, 512, 2);
     plugin->processInBlocks (silence, 512);
@@ -95,31 +97,23 @@ const char* const turtlePrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/ato
                                    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
 
-// What a host reads from the manifest before it loads the preset's file: enough to list it.
+// What a host reads to list a preset: the preset, the plug-in it is for and its name.
+std::string presetHeadOf (const FactoryPreset& preset)
+{
+    return "<" + lv2PresetUriOf (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" MORVELT_LV2_URI "> ;\n" +
+           "\trdfs:label " + turtleString (preset.name) + " ;\n";
+}
+
+// The manifest lists each preset; a host loads the file it points to before applying it.
 std::string manifestEntryOf (const FactoryPreset& preset)
 {
-    return "<" + lv2PresetUriOf (preset) +
-           ">\n"
-           "\ta pset:Preset ;\n"
-           "\tlv2:appliesTo <" MORVELT_LV2_URI "> ;\n"
-           "\trdfs:label " +
-           turtleString (preset.name) +
-           " ;\n"
-           "\trdfs:seeAlso <presets.ttl> .\n";
+    return presetHeadOf (preset) + "\trdfs:seeAlso <presets.ttl> .\n";
 }
 
 std::string presetDescriptionOf (const std::string& bundle, const FactoryPreset& preset)
 {
-    return "<" + lv2PresetUriOf (preset) +
-           ">\n"
-           "\ta pset:Preset ;\n"
-           "\tlv2:appliesTo <" MORVELT_LV2_URI "> ;\n"
-           "\trdfs:label " +
-           turtleString (preset.name) + " ;\n\trdfs:comment " + turtleString (preset.description) +
-           " ;\n"
-           "\tstate:state [\n"
-           "\t\t<" +
-           lv2StateKey + "> " + turtleString (lv2StateOf (bundle, preset)) + "\n\t] .\n";
+    return presetHeadOf (preset) + "\trdfs:comment " + turtleString (preset.description) +
+           " ;\n\tstate:state [\n\t\t<" + lv2StateKey + "> " + turtleString (lv2StateOf (bundle, preset)) + "\n\t] .\n";
 }
 
 // The framework lists one preset per program; with its single unnamed program, that is an

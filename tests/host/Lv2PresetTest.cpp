@@ -31,18 +31,6 @@ float lv2ValueOf (const std::string& stringId, const std::string& text)
     return std::stof (text);
 }
 
-std::vector<std::vector<float>> renderLv2 (Lv2Instance& instance, std::vector<std::vector<float>> signal)
-{
-    constexpr int blockSize = 512;
-    const auto length = (int)signal.front().size();
-    std::vector<std::vector<float>> output (signal.size(), std::vector<float> (signal.front().size()));
-
-    for (int start = 0; start < length; start += blockSize)
-        instance.run ({ signal[0].data() + start, signal[1].data() + start },
-                      { output[0].data() + start, output[1].data() + start }, std::min (blockSize, length - start));
-    return output;
-}
-
 struct Lv2FactoryPreset : ::testing::TestWithParam<std::string>
 {
     const FactoryPreset& preset = *presets::findFactoryPreset (GetParam());
@@ -94,7 +82,7 @@ TEST_P (Lv2FactoryPreset, SetsExactlyItsValuesAndRendersAsTheVst3Preset)
 
     Track vst3 (2);
     vst3.instance.loadPreset (bytesOf (vst3PresetFileOf (preset)));
-    EXPECT_EQ (renderLv2 (instance, presetTestSignal()), vst3.run (presetTestSignal()));
+    EXPECT_EQ (renderLv2 (instance, presetTestSignal(), 512), vst3.run (presetTestSignal()));
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPreset, Lv2FactoryPreset, ::testing::ValuesIn (presetNames()), presetCaseName);

@@ -141,18 +141,10 @@ Comparison fromFirstNoteAfterSilence (const std::vector<std::vector<float>>& rec
 
     result.input.assign (dry.begin() + (std::ptrdiff_t)onset, dry.end());
     result.recorded.assign (recording[1].begin() + (std::ptrdiff_t)onset, recording[1].end());
-    result.expected.assign (result.input.size(), 0.0f);
-    std::vector<float> unused (result.input.size());
-
     Lv2Instance instance (lv2Bundle(), sampleRate, period);
     if (!presetUri.empty())
         instance.applyPreset (presetUri);
-    for (size_t start = 0; start < result.input.size(); start += period)
-    {
-        const auto length = (int)std::min<size_t> (period, result.input.size() - start);
-        instance.run ({ result.input.data() + start }, { result.expected.data() + start, unused.data() + start },
-                      length);
-    }
+    result.expected = renderLv2 (instance, { result.input }, period).front();
     return result;
 }
 
