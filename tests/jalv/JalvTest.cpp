@@ -174,10 +174,11 @@ protected:
         setenv ("LV2_PATH", juce::File (testedBundle (Format::lv2)).getParentDirectory().getFullPathName().toRawUTF8(),
                 1);
 
-        jackd = std::make_unique<Spawned> (juce::StringArray{ "jackd", "-n", server, "-S", "--no-realtime", "-d",
-                                                              "dummy", "-r", juce::String ((int)sampleRate), "-p",
-                                                              juce::String (period) },
-                                           folder.getChildFile ("jackd.log"));
+        // Clients get five seconds for a period instead of half of one, for a loaded machine.
+        jackd = std::make_unique<Spawned> (
+            juce::StringArray{ "jackd", "-n", server, "-S", "-t", "5000", "--no-realtime", "-d", "dummy", "-r",
+                               juce::String ((int)sampleRate), "-p", juce::String (period) },
+            folder.getChildFile ("jackd.log"));
         ASSERT_TRUE (jackd->started());
         ASSERT_EQ (runProgram ({ "jack_wait", "-w", "-t", "20" }).exitCode, 0) << jackd->output();
 
