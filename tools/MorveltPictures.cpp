@@ -167,15 +167,14 @@ Plot spectrumPlot (juce::Rectangle<float> area)
     return { area, { std::log10 (20.0f), std::log10 (20000.0f) }, { -110.0f, -10.0f } };
 }
 
-void drawLegend (juce::Graphics& g, juce::Point<float> at, const juce::String& wetName)
+// In the font of the title above it.
+void drawLegend (juce::Graphics& g, int x, int y, const juce::String& wetName)
 {
-    g.setFont (14.0f);
     for (const auto& [name, colour, row] :
          { std::tuple{ juce::String ("dry"), dryColour, 0 }, std::tuple{ wetName, wetColour, 1 } })
     {
         g.setColour (colour);
-        g.drawText (name, juce::Rectangle<float> (at.x, at.y + (float)row * 20.0f, 150.0f, 18.0f),
-                    juce::Justification::centredLeft);
+        g.drawText (name, x, y + row * 20, 120, 18, juce::Justification::centredLeft);
     }
 }
 
@@ -196,7 +195,7 @@ void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const j
         { -100.0f, -80.0f, -60.0f, -40.0f, -20.0f }, hertzLabel,
         "Spectrum of the demo phrase (dB): dry and through Morvelt");
     drawSpectra (g, plot, dry, wet, rate);
-    drawLegend (g, { 560, 50 }, "Morvelt");
+    drawLegend (g, 560, 50, "Morvelt");
     savePng (image, file);
 }
 
@@ -216,7 +215,7 @@ void drawPresetSpectra (const juce::File& dryFile, const std::vector<std::pair<j
     g.setFont (16.0f);
     g.drawText ("Spectrum of the demo phrase (dB) through each factory preset, against the dry phrase", 20, 12,
                 columns * panelWidth - 200, 24, juce::Justification::centredLeft);
-    drawLegend (g, { (float)(columns * panelWidth - 170), 8 }, "the preset");
+    drawLegend (g, columns * panelWidth - 170, 8, "the preset");
 
     for (size_t i = 0; i < presets.size(); ++i)
     {
