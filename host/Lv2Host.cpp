@@ -18,6 +18,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +188,22 @@ const Lv2Parameter& Lv2Bundle::parameter (const std::string& parameterUri) const
             return parameter;
 
     throw HostError ("the plug-in declares no parameter " + parameterUri);
+}
+
+std::vector<Lv2Preset> Lv2Bundle::presets() const
+{
+    const Node presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
+    const Nodes related (lilv_plugin_get_related (lilvPlugin, presetClass.get()));
+    std::vector<Lv2Preset> result;
+
+    LILV_FOREACH (nodes, i, related.get())
+    {
+        const auto* preset = lilv_nodes_get (related.get(), i);
+        lilv_world_load_resource (world, preset);
+        result.push_back ({ lilv_node_as_uri (preset), stringOf (world, preset, rdfsLabel) });
+    }
+
+    return result;
 }
 
 std::uint32_t Lv2Bundle::portIndex (const std::string& symbol) const
@@ -539,6 +557,25 @@ bool Lv2Instance::restoreStateFile (const std::string& path)
     lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
     lilv_state_free (state);
     return true;
+}
+
+void Lv2Instance::applyPreset (const std::string& presetUri)
+{
+    // The manifest only lists a preset; its state is in the file the listing points to, which a
+    // host loads before applying it. Without it, lilv makes an empty state that changes nothing.
+    const Node preset (lilv_new_uri (bundle.lilvWorld(), presetUri.c_str()));
+    const Node stateProperty (lilv_new_uri (bundle.lilvWorld(), LV2_STATE__state));
+    lilv_world_load_resource (bundle.lilvWorld(), preset.get());
+
+    if (!lilv_world_ask (bundle.lilvWorld(), preset.get(), stateProperty.get(), nullptr))
+        throw HostError ("the bundle holds no state for the preset " + presetUri);
+
+    auto* state = lilv_state_new_from_world (bundle.lilvWorld(), uridMap.mapFeature(), preset.get());
+    if (state == nullptr)
+        throw HostError ("lilv cannot read the state of the preset " + presetUri);
+
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
+    lilv_state_free (state);
 }
 
 std::string defaultLv2BundlePath()

@@ -51,6 +51,12 @@ struct Lv2Parameter
     std::vector<std::pair<std::string, float>> scalePoints; // label and value, as the Turtle lists them
 };
 
+// A preset that a bundle declares for its plug-in, as a host's preset menu lists it.
+struct Lv2Preset
+{
+    std::string uri, label;
+};
+
 // A bundle read by lilv, with the one plug-in it describes.
 class Lv2Bundle
 {
@@ -65,6 +71,9 @@ public:
     // The parameters the plug-in declares writable. Turtle keeps no order among them.
     const std::vector<Lv2Parameter>& parameters() const { return parameterList; }
     const Lv2Parameter& parameter (const std::string& uri) const;
+
+    // The presets that apply to the plug-in, read as lilv reads them for a host.
+    std::vector<Lv2Preset> presets() const;
 
     // The index of the port with the given symbol.
     std::uint32_t portIndex (const std::string& symbol) const;
@@ -141,6 +150,10 @@ public:
     // Restores a state that a host saved as a Turtle file (a state.ttl in a session), as lilv
     // restores it for the host. False when the file holds no state.
     bool restoreStateFile (const std::string& path);
+
+    // Applies a preset of the bundle with lilv's preset API, as a host's preset menu does.
+    // Throws a HostError when the bundle has no state for that URI.
+    void applyPreset (const std::string& presetUri);
 
     LV2_Handle handle() const;
     UridMap& urids() { return uridMap; }

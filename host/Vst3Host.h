@@ -114,12 +114,24 @@ public:
     Bytes getState() const;
     bool setState (const Bytes&);
 
+    // A .vstpreset file of the current state, written with the SDK's preset-file writer: the
+    // component's class ID, its state and the controller's, and the preset's name as meta
+    // information.
+    Bytes savePreset (const std::string& name) const;
+
+    // Loads a .vstpreset file as a host does: read with the SDK's reader, the component state
+    // goes to the component's setState and then to the controller's setComponentState, the
+    // controller state to the controller. A file that is no preset of this plug-in, or whose
+    // chunks lie outside it, changes nothing and throws a HostError that says what is wrong.
+    void loadPreset (const Bytes& file);
+
 private:
     void initialise (sb::IPluginBase&);
     void connect();
     void syncControllerState();
 
     ComPtr<vst::IHostApplication> hostContext;
+    sb::FUID componentClass;
     ComPtr<vst::IComponent> componentPtr;
     ComPtr<vst::IAudioProcessor> processorPtr;
     ComPtr<vst::IEditController> controllerPtr;
@@ -129,6 +141,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Instance)
 };
+
+// The host's ID of a parameter by the plug-in's string ID: the plug-in publishes each under a
+// hash of it (31 × h + character, top bit cleared).
+vst::ParamID parameterIdOf (const std::string& stringId);
 
 // The bundle that the build produced beside the programs of this project.
 std::string defaultBundlePath();

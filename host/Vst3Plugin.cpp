@@ -47,14 +47,9 @@ public:
     bool setState (const Bytes& state) override { return instance.setState (state); }
 
 protected:
-    // The plug-in publishes each parameter under a hash of its string ID (31 × h + character,
-    // top bit cleared).
     bool isNamed (const ParameterDescription& parameter, const std::string& stringId) const override
     {
-        std::uint32_t hash = 0;
-        for (const auto c : stringId)
-            hash = 31u * hash + (std::uint8_t)c;
-        return parameter.hostId == std::to_string (hash & 0x7fffffffu);
+        return parameter.hostId == std::to_string (parameterIdOf (stringId));
     }
 
     void setValue (const ParameterDescription& parameter, const std::string& text) override

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures with the project's own tools: the editor in a real
 # window (through the VST3 host layer, on a virtual X display; on Windows too, under Wine, when
-# scripts/windows.sh has built it), the drive curves, and the spectrum of the demo phrase
-# before and after Morvelt.
+# scripts/windows.sh has built it), the drive curves, the spectrum of the demo phrase
+# before and after Morvelt, and its spectrum through each factory preset.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -13,6 +13,14 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && "$build/tools/morvelt-render" -o demo.wav > /dev/null)
 "$build/tools/morvelt-pictures" "$work" "$work/demo-dry.wav" "$work/demo.wav"
 cp "$work/curves.png" "$work/spectrum.png" "$docs/"
+
+# Every factory preset on the demo phrase, in the order the render tool lists them.
+renders=()
+while IFS= read -r name; do
+    (cd "$work" && "$build/tools/morvelt-render" --preset "$name" -o "preset-$name.wav" > /dev/null)
+    renders+=("$name=$work/preset-$name.wav")
+done < <("$build/tools/morvelt-render" --list-presets | sed 's/  .*//')
+"$build/tools/morvelt-pictures" --presets "$docs/presets.png" "$work/demo-dry.wav" "${renders[@]}"
 
 MORVELT_SCREENSHOT_DIR="$docs" xvfb-run -a -s "-screen 0 1024x768x24" \
     "$build/tests/morvelt_window_tests" > /dev/null

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Morvelt with its tests and runs every test: the release build (with the Ardour
-# session), then the in-process tests and the state fuzzers under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the in-process tests under ThreadSanitizer, and the Windows
-# build with its tests under Wine.
+# session, and jalv on a JACK server of its own), then the in-process tests and the state
+# fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer, the in-process tests under
+# ThreadSanitizer, and the Windows build with its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -11,7 +11,7 @@ jobs="$(nproc)"
 # what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
-bash "$root/scripts/setup.sh" ardour
+bash "$root/scripts/setup.sh" ardour jalv jackd2
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

@@ -34,7 +34,13 @@ juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' |
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake" \
     -DJUCE_DIR="$juce_dir" -DMORVELT_MINGW_DEPS="$build/mingw-deps"
-cmake --build "$build" -j "$jobs"
+# The build runs a Windows program too, under Wine: the tool that writes the VST3 factory presets
+# from the built plug-in. The plug-in opens a message window, so it needs a display as the tests do.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    cmake --build "$1" -j "$2"
+    status=$?
+    WINEPREFIX="$1/wine-prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
+    exit $status' windows-build "$build" "$jobs"
 
 # A fresh Wine prefix for every run, inside the build tree; one virtual display for all tests.
 rm -rf "$build/wine-prefix"

@@ -1,17 +1,21 @@
 // morvelt-pictures: draws the README's pictures with the plug-in's own code: the five drive
-// curves, and the spectrum of a render before and after.
+// curves, the spectrum of a render before and after, and the spectrum of each factory preset's
+// render against the dry one.
 
 #include "PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
+#include <tuple>
 
 namespace
 {
 const juce::Colour paper{ 0xff141418 };
 const juce::Colour ink{ 0xffd8d8d8 };
 const juce::Colour grid{ 0x30ffffff };
+const juce::Colour dryColour{ 0xff4fc3f7 };
+const juce::Colour wetColour{ 0xffffa500 };
 const juce::Colour curveColours[]{ juce::Colour (0xffffa500), juce::Colour (0xff4fc3f7), juce::Colour (0xff81c784),
                                    juce::Colour (0xffe57373), juce::Colour (0xffba68c8) };
 
@@ -131,25 +135,13 @@ std::vector<float> spectrumOf (const juce::AudioBuffer<float>& audio, int order)
     return sum;
 }
 
-void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const juce::File& file)
+const auto hertzLabel = [] (float x) { return juce::String (std::pow (10.0f, x), 0) + " Hz"; };
+
+// The dry and the processed spectrum over 20 Hz to 20 kHz, log frequency, -110 to -10 dB.
+void drawSpectra (juce::Graphics& g, const Plot& plot, const std::vector<float>& dry, const std::vector<float>& wet,
+                  double rate)
 {
-    double rate = 48000.0;
-    const auto dry = spectrumOf (readWav (dryFile, rate), 13);
-    const auto wet = spectrumOf (readWav (wetFile, rate), 13);
-
-    juce::Image image (juce::Image::RGB, 720, 420, true);
-    juce::Graphics g (image);
-    g.fillAll (paper);
-
-    const Plot plot{ { 70, 40, 620, 330 }, { std::log10 (20.0f), std::log10 (20000.0f) }, { -110.0f, -10.0f } };
-    plot.drawFrame (
-        g,
-        { std::log10 (50.0f), std::log10 (200.0f), std::log10 (1000.0f), std::log10 (5000.0f), std::log10 (20000.0f) },
-        { -100.0f, -80.0f, -60.0f, -40.0f, -20.0f },
-        [] (float x) { return juce::String (std::pow (10.0f, x), 0) + " Hz"; },
-        "Spectrum of the demo phrase (dB): dry and through Morvelt");
-
-    const auto draw = [&] (const std::vector<float>& spectrum, juce::Colour colour, const juce::String& name, int row)
+    const auto draw = [&] (const std::vector<float>& spectrum, juce::Colour colour)
     {
         juce::Path path;
         bool started = false;
@@ -164,36 +156,132 @@ void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const j
         }
         g.setColour (colour);
         g.strokePath (path, juce::PathStrokeType (1.5f));
-        g.drawText (name, 560, 50 + row * 20, 120, 18, juce::Justification::centredLeft);
     };
 
-    draw (dry, juce::Colour (0xff4fc3f7), "dry", 0);
-    draw (wet, juce::Colour (0xffffa500), "Morvelt", 1);
+    draw (dry, dryColour);
+    draw (wet, wetColour);
+}
+
+Plot spectrumPlot (juce::Rectangle<float> area)
+{
+    return { area, { std::log10 (20.0f), std::log10 (20000.0f) }, { -110.0f, -10.0f } };
+}
+
+// In the font of the title above it.
+void drawLegend (juce::Graphics& g, int x, int y, const juce::String& wetName)
+{
+    for (const auto& [name, colour, row] :
+         { std::tuple{ juce::String ("dry"), dryColour, 0 }, std::tuple{ wetName, wetColour, 1 } })
+    {
+        g.setColour (colour);
+        g.drawText (name, x, y + row * 20, 120, 18, juce::Justification::centredLeft);
+    }
+}
+
+void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const juce::File& file)
+{
+    double rate = 48000.0;
+    const auto dry = spectrumOf (readWav (dryFile, rate), 13);
+    const auto wet = spectrumOf (readWav (wetFile, rate), 13);
+
+    juce::Image image (juce::Image::RGB, 720, 420, true);
+    juce::Graphics g (image);
+    g.fillAll (paper);
+
+    const auto plot = spectrumPlot ({ 70, 40, 620, 330 });
+    plot.drawFrame (
+        g,
+        { std::log10 (50.0f), std::log10 (200.0f), std::log10 (1000.0f), std::log10 (5000.0f), std::log10 (20000.0f) },
+        { -100.0f, -80.0f, -60.0f, -40.0f, -20.0f }, hertzLabel,
+        "Spectrum of the demo phrase (dB): dry and through Morvelt");
+    drawSpectra (g, plot, dry, wet, rate);
+    drawLegend (g, 560, 50, "Morvelt");
     savePng (image, file);
+}
+
+// One small spectrum per factory preset, in the order given, each against the dry phrase.
+void drawPresetSpectra (const juce::File& dryFile, const std::vector<std::pair<juce::String, juce::File>>& presets,
+                        const juce::File& file)
+{
+    constexpr int columns = 2, panelWidth = 480, panelHeight = 190, header = 50;
+    const auto rows = ((int)presets.size() + columns - 1) / columns;
+    double rate = 48000.0;
+    const auto dry = spectrumOf (readWav (dryFile, rate), 13);
+
+    juce::Image image (juce::Image::RGB, columns * panelWidth, header + rows * panelHeight, true);
+    juce::Graphics g (image);
+    g.fillAll (paper);
+    g.setColour (ink);
+    g.setFont (16.0f);
+    g.drawText ("Spectrum of the demo phrase (dB) through each factory preset, against the dry phrase", 20, 12,
+                columns * panelWidth - 200, 24, juce::Justification::centredLeft);
+    drawLegend (g, columns * panelWidth - 170, 8, "the preset");
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& [name, wetFile] = presets[i];
+        const juce::Rectangle<float> panel ((float)((int)i % columns * panelWidth),
+                                            (float)(header + (int)i / columns * panelHeight), panelWidth, panelHeight);
+        const auto plot =
+            spectrumPlot (panel.withTrimmedLeft (60).withTrimmedRight (20).withTrimmedTop (34).withTrimmedBottom (26));
+        plot.drawFrame (g, { std::log10 (50.0f), std::log10 (500.0f), std::log10 (5000.0f) },
+                        { -100.0f, -60.0f, -20.0f }, hertzLabel, name);
+        drawSpectra (g, plot, dry, spectrumOf (readWav (wetFile, rate), 13), rate);
+    }
+
+    savePng (image, file);
+}
+const char* const usage =
+    "Usage: morvelt-pictures OUTPUT-FOLDER [DRY.wav WET.wav]\n"
+    "       morvelt-pictures --presets OUTPUT.png DRY.wav NAME=WET.wav...\n"
+    "Draws curves.png and, given a dry and a processed render, spectrum.png into the folder; with\n"
+    "--presets, one spectrum per named render of a preset against the dry render.\n";
+
+juce::File fileNamed (const char* path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+int drawPresetPicture (int argc, char** argv)
+{
+    std::vector<std::pair<juce::String, juce::File>> presets;
+    for (int i = 4; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        if (!argument.containsChar ('='))
+            throw std::runtime_error ("not NAME=WET.wav: " + argument.toStdString());
+        presets.emplace_back (argument.upToFirstOccurrenceOf ("=", false, false),
+                              fileNamed (argument.fromFirstOccurrenceOf ("=", false, false).toRawUTF8()));
+    }
+    drawPresetSpectra (fileNamed (argv[3]), presets, fileNamed (argv[2]));
+    return 0;
+}
+
+int drawPictures (int argc, char** argv)
+{
+    const auto folder = fileNamed (argv[1]);
+    folder.createDirectory();
+    drawCurves (folder.getChildFile ("curves.png"));
+    if (argc == 4)
+        drawSpectrum (fileNamed (argv[2]), fileNamed (argv[3]), folder.getChildFile ("spectrum.png"));
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
+    const auto presetPicture = argc >= 5 && std::string (argv[1]) == "--presets";
 
-    if (argc != 4 && argc != 2)
+    if (!presetPicture && argc != 4 && argc != 2)
     {
-        std::cerr << "Usage: morvelt-pictures OUTPUT-FOLDER [DRY.wav WET.wav]\n"
-                     "Draws curves.png and, given a dry and a processed render, spectrum.png into the folder.\n";
+        std::cerr << usage;
         return 2;
     }
 
     try
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-        folder.createDirectory();
-        drawCurves (folder.getChildFile ("curves.png"));
-        if (argc == 4)
-            drawSpectrum (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]),
-                          juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]),
-                          folder.getChildFile ("spectrum.png"));
-        return 0;
+        return presetPicture ? drawPresetPicture (argc, argv) : drawPictures (argc, argv);
     }
     catch (const std::exception& error)
     {

@@ -1,6 +1,7 @@
 // morvelt-render: runs the built Morvelt.vst3 or Morvelt.lv2 over audio files, loaded as a DAW
 // of that format loads it.
 
+#include "FactoryPresets.h"
 #include "Platform.h"
 #include "PluginHost.h"
 
@@ -27,14 +28,14 @@ struct Options
 {
     std::string input, output, statePath, saveStatePath, plugin;
     std::optional<Format> format;
+    const morvelt::presets::FactoryPreset* preset = nullptr;
     std::vector<std::pair<std::string, std::string>> settings;
-    bool bypass = false, list = false, floatOutput = false;
+    bool bypass = false, list = false, listPresets = false, floatOutput = false;
     int blockSize = 512;
 };
 
-// The plug-in's parameter IDs, in the order a host lists them.
-const char* const parameterIds[]{ "freq1", "q1",    "type1",  "drive1", "mix1",      "freq2",
-                                  "q2",    "type2", "drive2", "mix2",   "outputGain" };
+using morvelt::presets::factoryPresets;
+using morvelt::presets::parameterIds;
 
 const char* const usage =
     R"(Usage: morvelt-render [IN] [-o OUT] [--set ID=VALUE]... [options]
@@ -48,7 +49,9 @@ dry and the processed file.
   --set ID=VALUE       set a parameter by its ID (freq1, q1, type1, drive1, mix1, freq2, q2,
                        type2, drive2, mix2, outputGain) or its title, to a value in its own
                        units or a curve name: --set drive1=20 --set type1="Tube Screamer"
-  --state FILE         load a saved plug-in state first (--set still applies after it)
+  --preset NAME        start from a factory preset (any letter case; see --list-presets);
+                       --set adjusts it, and for the demo phrase it replaces the demo setting
+  --state FILE         load a saved plug-in state first (--preset and --set apply after it)
   --save-state FILE    write the plug-in state after processing
   --bypass             process with the plug-in's bypass on
   --block N            host block size in samples (default 512)
@@ -57,6 +60,7 @@ dry and the processed file.
   --plugin PATH        the .vst3 or .lv2 bundle to load, its format told by its name (default:
                        the installed one of the format, or the one built with this tool)
   --list               print every parameter with its range, default and current value
+  --list-presets       print the factory presets' names, each with what it is for
   --version            print the version
   -h, --help           print this help
 
@@ -79,6 +83,17 @@ int parseBlockSize (const std::string& text)
     if (end == text.c_str() || *end != '\0' || value < 1 || value > 65536)
         throw UsageError ("--block takes a whole number of samples from 1 to 65536, not \"" + text + "\"");
     return (int)value;
+}
+
+const morvelt::presets::FactoryPreset* parsePreset (const std::string& name)
+{
+    if (const auto* preset = morvelt::presets::findFactoryPreset (name))
+        return preset;
+
+    std::string names;
+    for (const auto& preset : factoryPresets)
+        names += "\n  " + std::string (preset.name);
+    throw UsageError ("no factory preset is named \"" + name + "\"; the presets are:" + names);
 }
 
 Format parseFormat (const std::string& text)
@@ -123,6 +138,8 @@ Options parseOptions (int argc, char** argv)
                 throw UsageError ("--set takes ID=VALUE, not \"" + setting + "\"");
             options.settings.emplace_back (setting.substr (0, equals), setting.substr (equals + 1));
         }
+        else if (arg == "--preset")
+            options.preset = parsePreset (requireValue (i, argc, argv));
         else if (arg == "--state")
             options.statePath = requireValue (i, argc, argv);
         else if (arg == "--save-state")
@@ -139,6 +156,8 @@ Options parseOptions (int argc, char** argv)
             options.floatOutput = true;
         else if (arg == "--list")
             options.list = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
         else if (arg.rfind ("-", 0) == 0 && arg.size() > 1)
             throw UsageError ("unknown option " + arg);
         else if (options.input.empty())
@@ -545,8 +564,34 @@ std::string defaultBundle (Format format)
     }
 }
 
+void printPresets (std::ostream& out)
+{
+    std::size_t width = 0;
+    for (const auto& preset : factoryPresets)
+        width = std::max (width, std::string_view (preset.name).size());
+
+    for (const auto& preset : factoryPresets)
+        out << preset.name << std::string (width + 2 - std::string_view (preset.name).size(), ' ') << preset.description
+            << "\n";
+}
+
+// What the parameters are set to before the tool's --set: the preset, or for the demo phrase
+// without one the demo setting.
+std::vector<std::pair<std::string, std::string>> startingSettings (const Options& options, bool isDemo)
+{
+    if (options.preset != nullptr)
+        return morvelt::presets::settingsOf (*options.preset);
+    return isDemo ? demoSetting : std::vector<std::pair<std::string, std::string>>{};
+}
+
 int run (const Options& options)
 {
+    if (options.listPresets)
+    {
+        printPresets (std::cout);
+        return 0;
+    }
+
     const auto format =
         options.format.value_or (options.plugin.empty() ? Format::vst3 : formatOfBundle (options.plugin));
     const auto plugin = loadPlugin (options.plugin.empty() ? defaultBundle (format) : options.plugin, format);
@@ -556,7 +601,7 @@ int run (const Options& options)
         throw std::runtime_error ("the plug-in refused the state in " + options.statePath);
 
     const auto isDemo = options.input.empty() && !options.list;
-    auto settings = isDemo ? demoSetting : decltype (demoSetting){};
+    auto settings = startingSettings (options, isDemo);
     settings.insert (settings.end(), options.settings.begin(), options.settings.end());
 
     for (const auto& [key, text] : settings)

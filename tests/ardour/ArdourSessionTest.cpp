@@ -3,6 +3,7 @@
 // through Ardour, the session saved, reopened and exported. Ardour runs against a home,
 // configuration and cache of its own for each format, so a user's settings are never touched.
 
+#include "../FactoryPresetCases.h"
 #include "../RunProgram.h"
 #include "../host/HostFixture.h"
 #include "../host/Lv2Fixture.h"
@@ -36,6 +37,7 @@ struct TrackSpec
     int channels;
     double frequency;
     std::map<std::string, std::string> settings; // parameter title → text, as a user types it
+    std::string factoryPreset;                   // what Ardour's preset menu applies last, in LV2
 };
 
 const TrackSpec tracks[]{
@@ -53,7 +55,8 @@ const TrackSpec tracks[]{
         { "Drive 2", "3" },
         { "Mix 2", "0" },
         { "Out Gain", "-6" },
-        { "Bypass", "Off" } } },
+        { "Bypass", "Off" } },
+      "Crunch Rhythm" },
     { "Mono",
       1,
       300.0,
@@ -68,7 +71,8 @@ const TrackSpec tracks[]{
         { "Drive 2", "40" },
         { "Mix 2", "0" },
         { "Out Gain", "-6" },
-        { "Bypass", "On" } } },
+        { "Bypass", "On" } },
+      "Bass Warmth" },
 };
 
 // Runs the command through a shell, which tells an exit by a signal from a normal one: the exit
@@ -219,8 +223,9 @@ protected:
                                    60000);
 
         writeSettings (run.root, format);
-        for (const auto& [step, label] : { std::pair{ "create", "dry" }, std::pair{ "insert", "default" },
-                                           std::pair{ "set", "saved" }, std::pair{ "reopen", "reopened" } })
+        for (const auto& [step, label] :
+             { std::pair{ "create", "dry" }, std::pair{ "insert", "default" }, std::pair{ "set", "saved" },
+               std::pair{ "reopen", "reopened" }, std::pair{ "preset", "preset" } })
         {
             run.steps[step] = runStep (run.root, step, label);
             if (format == Format::lv2)
@@ -240,6 +245,12 @@ protected:
         const auto installed = installedBundle (root, format);
         ASSERT_TRUE (installed.getParentDirectory().createDirectory());
         ASSERT_TRUE (built.copyDirectoryTo (installed));
+
+        // The VST3 presets where the INSTALL text puts them for one user.
+        if (format == Format::vst3)
+        {
+            ASSERT_TRUE (testedVst3Presets().copyDirectoryTo (root.getChildFile ("home/.vst3/presets")));
+        }
 
         if (format == Format::vst3)
         {
@@ -270,6 +281,8 @@ protected:
             lua << "  { name = \"" << track.name << "\", channels = " << track.channels
                 << ", frequency = " << track.frequency << ", level = -12, ";
             lua << (format == Format::vst3 ? vst3Values (track) : lv2Properties (track));
+            if (format == Format::lv2)
+                lua << ", factoryPreset = \"" << track.factoryPreset << "\"";
             lua << " },\n";
         }
         lua << "} }\n";
@@ -302,15 +315,15 @@ protected:
         return std::stof (text);
     }
 
-    // What the plug-in holds after Ardour set the track's values: a curve by its index in the
-    // plug-in's own list of names, a number as the plug-in snaps it.
-    static Values expectedValues (const TrackSpec& track)
+    // What the plug-in holds after Ardour set the given values (parameter title → text): a curve
+    // by its index in the plug-in's own list of names, a number as the plug-in snaps it.
+    static Values expectedValues (const std::map<std::string, std::string>& settings)
     {
         Lv2Instance instance (lv2Bundle(), sampleRate, 512);
         Values expected;
         for (const auto& parameter : lv2Bundle().parameters())
         {
-            const auto& text = track.settings.at (parameter.label);
+            const auto& text = settings.at (parameter.label);
             const auto curve = std::find (curveNames.begin(), curveNames.end(), text);
             if (curve != curveNames.end())
                 expected[parameter.uri] = (float)(curve - curveNames.begin());
@@ -538,7 +551,7 @@ TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
     for (const auto& track : tracks)
     {
         SCOPED_TRACE (track.name);
-        const auto expected = expectedValues (track);
+        const auto expected = expectedValues (track.settings);
         for (const auto& [step, wanted] :
              { std::pair{ "insert", defaultValues() }, std::pair{ "set", expected }, std::pair{ "reopen", expected } })
         {
@@ -550,6 +563,52 @@ TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
             for (const auto& [uri, value] : wanted)
                 EXPECT_NEAR (values.at (uri), value, 1e-5f) << uri;
         }
+    }
+}
+
+// The labels of the presets that Ardour's preset menu lists for a track's Morvelt.
+std::vector<std::string> presetsListed (const std::string& output, const std::string& trackName)
+{
+    std::vector<std::string> labels;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("PRESET " + trackName + "|"))
+            labels.push_back (
+                line.fromFirstOccurrenceOf ("|", false, false).upToFirstOccurrenceOf ("|", false, false).toStdString());
+    std::sort (labels.begin(), labels.end());
+    return labels;
+}
+
+// Ardour's preset menu lists every factory preset by its name, in either format (VST3: the files
+// in ~/.vst3/presets; LV2: those inside the bundle). Applying an LV2 preset sets the plug-in's
+// values to the preset's, as the state Ardour then saves shows. (Applying a VST3 preset file from
+// a script never returns in Ardour 7.3's session runner; the host layer's tests load those files
+// as a host does.)
+TEST_F (ArdourSessionTest, PresetsAreListedByNameAndLv2OnesApplyTheirValues)
+{
+    auto names = presetNames();
+    std::sort (names.begin(), names.end());
+
+    for (const auto format : formats)
+        for (const auto& track : tracks)
+            EXPECT_EQ (presetsListed (runs[format].steps.at ("preset").output, track.name), names)
+                << nameOf (format) << " " << track.name << "\n"
+                << runs[format].steps.at ("preset").output;
+
+    const auto& held = runs[Format::lv2].heldByPlugin;
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        std::map<std::string, std::string> settings;
+        for (const auto& [id, text] : presets::settingsOf (*presets::findFactoryPreset (track.factoryPreset)))
+            settings[lv2Bundle().parameter (parameterUri (id)).label] = text;
+        const auto wanted = expectedValues (settings);
+
+        ASSERT_EQ (held.count ("preset"), 1u);
+        ASSERT_EQ (held.at ("preset").count (track.name), 1u);
+        const auto& values = held.at ("preset").at (track.name);
+        ASSERT_EQ (values.size(), wanted.size());
+        for (const auto& [uri, value] : wanted)
+            EXPECT_NEAR (values.at (uri), value, 1e-5f) << uri;
     }
 }
 } // namespace

@@ -4,24 +4,26 @@
 --   ardour7-lua MorveltSession.lua STEP SESSION_DIR EXPORT_DIR SETTINGS.lua
 --
 -- SETTINGS.lua returns { rate, seconds, preset, format, plugin, tracks = { { name, channels,
--- frequency, level, values, properties, enabled } } }. format is "VST3" or "LV2" and plugin the name
+-- frequency, level, values, properties, enabled, factoryPreset } } }. format is "VST3" or "LV2" and plugin the name
 -- or URI Ardour knows Morvelt by. For VST3, values holds the normalised value of every Morvelt
 -- parameter in Ardour's order; for LV2, properties maps each parameter's label to its value in
 -- the plug-in's own units, and enabled is the value of the plug-in's lv2:enabled port (0 is the
--- bypass). The steps:
+-- bypass). factoryPreset, when given, is the label of the plug-in preset to apply. The steps:
 --
 --   list     a new session, listing the plug-ins named Morvelt that Ardour found; no export
 --   create   one track per entry, strict I/O, fed a sine by Ardour's SinGen; export "dry"
 --   insert   reopen, put Morvelt after each SinGen; export "default"
 --   set      reopen, set every Morvelt parameter to its value; export "saved"
 --   reopen   reopen; export "reopened"
+--   preset   reopen, list the plug-in's presets and apply each track's factoryPreset; export "preset"
 --
 -- Every step saves the session (Ardour then stores each LV2 plug-in's own state in the session's
 -- plugins folder). Each step but list exports the whole session once, to EXPORT_DIR/LABEL.wav:
 -- Ardour 7.3's script runner corrupts its heap when a script makes a second exporter, and an
 -- exporter used twice writes empty files. The list and create steps print "LISTED
 -- type|name|maker|id|inputs|outputs" for the plug-ins named Morvelt that Ardour found; steps that
--- touch a VST3 Morvelt print "PARAM track index label value" per parameter.
+-- touch a VST3 Morvelt print "PARAM track index label value" per parameter; the preset step prints
+-- "PRESET track|label|uri" for each preset Ardour lists.
 
 io.stdout:setvbuf ("no")
 
@@ -183,7 +185,25 @@ local function reopen ()
 	export ("reopened")
 end
 
-local steps = { list = list, create = create, insert = insert, set = set, reopen = reopen }
+-- As Ardour's preset menu lists the plug-in's presets and applies one.
+local function preset ()
+	for _, entry in ipairs (settings.tracks) do
+		local track = trackNamed (entry.name)
+		local plugin = morveltOn (track):to_insert ():plugin (0)
+		for record in plugin:get_info ():get_presets (false):iter () do
+			print (string.format ("PRESET %s|%s|%s", entry.name, record.label, record.uri))
+		end
+		if entry.factoryPreset then
+			local record = plugin:preset_by_label (entry.factoryPreset)
+			if record == nil then fail ("Ardour lists no preset " .. entry.factoryPreset) end
+			if not plugin:load_preset (record) then fail ("Ardour did not apply " .. entry.factoryPreset) end
+		end
+		printParameters (track)
+	end
+	export ("preset")
+end
+
+local steps = { list = list, create = create, insert = insert, set = set, reopen = reopen, preset = preset }
 if not steps[step] then fail ("unknown step " .. tostring (step)) end
 
 startEngine ()

@@ -66,7 +66,7 @@ juce::StringArray schemaFiles()
 juce::StringArray bundleTurtleFiles()
 {
     juce::StringArray files;
-    for (const auto& name : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+    for (const auto& name : { "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl" })
         files.add (juce::File (testedBundle (Format::lv2)).getChildFile (name).getFullPathName());
     return files;
 }

@@ -7,8 +7,10 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace morvelt::test
 {
@@ -25,6 +27,25 @@ inline const Lv2Bundle& lv2Bundle()
 inline std::string parameterUri (const std::string& stringId)
 {
     return MORVELT_LV2_URI ":" + stringId;
+}
+
+// The instance run over whole channels (one or two) in blocks of the given size.
+inline std::vector<std::vector<float>> renderLv2 (Lv2Instance& instance, const std::vector<std::vector<float>>& input,
+                                                  int blockSize)
+{
+    std::vector<std::vector<float>> output (input.size(), std::vector<float> (input.front().size()));
+    for (size_t start = 0; start < input.front().size(); start += (size_t)blockSize)
+    {
+        std::vector<const float*> inputs;
+        std::vector<float*> outputs;
+        for (size_t c = 0; c < input.size(); ++c)
+        {
+            inputs.push_back (input[c].data() + start);
+            outputs.push_back (output[c].data() + start);
+        }
+        instance.run (inputs, outputs, (int)std::min<size_t> ((size_t)blockSize, input.front().size() - start));
+    }
+    return output;
 }
 
 // A node that lilv handed out, freed at the end of a scope.

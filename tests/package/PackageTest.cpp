@@ -6,6 +6,7 @@
 #include "../RunProgram.h"
 #include "../host/GoldenRender.h"
 #include "../host/WavFile.h"
+#include "FactoryPresets.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -155,15 +156,26 @@ void expectGoldenRenders (const juce::File& tool)
     }
 }
 
-const std::set<std::string> installedFiles{
-    "bin/morvelt-render",
-    "lib/lv2/Morvelt.lv2/dsp.ttl",
-    "lib/lv2/Morvelt.lv2/libMorvelt.so",
-    "lib/lv2/Morvelt.lv2/manifest.ttl",
-    "lib/lv2/Morvelt.lv2/ui.ttl",
-    "lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
-    "share/man/man1/morvelt-render.1.gz",
-};
+// Under the prefix: the bundles, the tool and its manual, and a VST3 preset file per factory
+// preset in the Shared_Factory preset folder.
+std::set<std::string> installedFilesOf()
+{
+    std::set<std::string> files{
+        "bin/morvelt-render",
+        "lib/lv2/Morvelt.lv2/dsp.ttl",
+        "lib/lv2/Morvelt.lv2/libMorvelt.so",
+        "lib/lv2/Morvelt.lv2/manifest.ttl",
+        "lib/lv2/Morvelt.lv2/presets.ttl",
+        "lib/lv2/Morvelt.lv2/ui.ttl",
+        "lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
+        "share/man/man1/morvelt-render.1.gz",
+    };
+    for (const auto& preset : morvelt::presets::factoryPresets)
+        files.insert ("share/vst3/presets/Drossmere/Morvelt/" + std::string (preset.name) + ".vstpreset");
+    return files;
+}
+
+const auto installedFiles = installedFilesOf();
 
 std::set<std::string> with (std::set<std::string> files, const std::string& prefix,
                             std::initializer_list<std::string> more)

@@ -1,0 +1,32 @@
+# Lists the Windows zip as a user unpacks it and compares it with what it must carry:
+#   cmake -DZIP=...zip -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3 -P ZipContents.cmake
+# The bundle, LICENSE, INSTALL.txt and, in "VST3 Presets", every factory preset file the build
+# made, under Drossmere/Morvelt as it goes into %PROGRAMDATA%\VST3 Presets.
+
+set(unpacked "${CMAKE_CURRENT_BINARY_DIR}/zip-contents")
+file(REMOVE_RECURSE "${unpacked}")
+file(MAKE_DIRECTORY "${unpacked}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ZIP}" WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${ZIP}")
+endif()
+file(GLOB_RECURSE found RELATIVE "${unpacked}" "${unpacked}/*")
+
+get_filename_component(bundle_name "${BUNDLE}" NAME)
+file(GLOB_RECURSE bundle_files RELATIVE "${BUNDLE}/.." "${BUNDLE}/*")
+file(GLOB preset_files RELATIVE "${PRESETS}" "${PRESETS}/Drossmere/Morvelt/*.vstpreset")
+list(LENGTH preset_files preset_count)
+if(preset_count LESS 12)
+    message(FATAL_ERROR "the build made ${preset_count} preset files in ${PRESETS}")
+endif()
+list(TRANSFORM preset_files PREPEND "VST3 Presets/")
+set(expected ${bundle_files} ${preset_files} LICENSE INSTALL.txt)
+
+list(SORT found)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+    string(REPLACE ";" "\n  " found_text "${found}")
+    string(REPLACE ";" "\n  " expected_text "${expected}")
+    message(FATAL_ERROR "the zip holds:\n  ${found_text}\nbut should hold:\n  ${expected_text}")
+endif()
+file(REMOVE_RECURSE "${unpacked}")
