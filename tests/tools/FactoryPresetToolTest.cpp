@@ -141,7 +141,8 @@ TEST_P (FactoryPresetRender, SetsExactlyItsValuesInAnyLetterCase)
         const auto lineStart = result.output.find (line);
         ASSERT_NE (lineStart, std::string::npos) << id << "\n" << result.output;
         const auto now = result.output.find (", now ", lineStart) + 6;
-        const auto shown = result.output.substr (now, result.output.find ('\n', now) - now);
+        // The line ends in "\n", or in "\r\n" where the tool runs on Windows.
+        const auto shown = result.output.substr (now, result.output.find_first_of ("\r\n", now) - now);
         EXPECT_EQ (comparableValue (shown), comparableValue (value)) << id;
     }
 }
