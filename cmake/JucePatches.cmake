@@ -53,6 +53,14 @@
 #       damaged FLAC frame would have held, with silence and report success, so the render
 #       tool would write a file with a silent gap and say nothing. They now report failure.
 #       Only the tools and tests read audio files; the plug-in never does.
+#   audio-readers-refuse-unreadable-formats.patch
+#       The WAV and AIFF readers accepted headers claiming samples they cannot convert (a size
+#       such as 0, 7 or 41488 bits, floats of 16 bits), and the FLAC reader frames whose size or
+#       channel count contradict the stream information: the render tool wrote garbage or
+#       nothing and reported success. AIFF frames larger than the reader's buffer were read
+#       zero at a time, for ever. Such headers are now refused when the file is opened, with
+#       the reason written to the framework's log (the tool shows it), such frames count as
+#       damage, and no read loop can stand still.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
@@ -66,7 +74,8 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-refuse-unreadable-formats.patch")
 
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES
