@@ -58,9 +58,10 @@
 #       such as 0, 7 or 41488 bits, floats of 16 bits), and the FLAC reader frames whose size or
 #       channel count contradict the stream information: the render tool wrote garbage or
 #       nothing and reported success. AIFF frames larger than the reader's buffer were read
-#       zero at a time, for ever. Such headers are now refused when the file is opened, with
-#       the reason written to the framework's log (the tool shows it), such frames count as
-#       damage, and no read loop can stand still.
+#       zero at a time, for ever, and an AIFF file without a sound data chunk had other bytes
+#       of the file read as its sound. Such headers are now refused when the file is opened,
+#       with the reason written to the framework's log (the tool shows it), such frames count
+#       as damage, and no read loop can stand still.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.

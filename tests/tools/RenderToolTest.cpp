@@ -343,6 +343,9 @@ TEST_F (RenderToolTest, HeadersClaimingUnreadableFormatsAreRefusedAtOnce)
               h.putBig (4, h.bytes.getSize() - 8, 4);
           },
           "unsupported format: 16-bit float samples" },
+        { "AIFF, no sound data chunk", aiff,
+          [] (HeaderBytes& h) { h.bytes.copyFrom ("XXXX", (int)h.chunk ("SSND"), 4); },
+          "not a WAV, AIFF or FLAC file" },
         { "AIFF, frames far past the data", aiff,
           [] (HeaderBytes& h)
           {
