@@ -62,6 +62,12 @@
 #       of the file read as its sound. Such headers are now refused when the file is opened,
 #       with the reason written to the framework's log (the tool shows it), such frames count
 #       as damage, and no read loop can stand still.
+#       Fuzzing the readers found more, mended here too: a WAV cue-label list claiming more
+#       than the file holds hung the reader, an AIFF comment or marker count did the work of
+#       65535 entries whatever the file held, metadata chunks were allocated at the size they
+#       claim (4 GB), an AIFF category chunk was read past its end, and a WAV channel mask with
+#       many channels, and the FLAC reader's scaling of negative samples, were undefined
+#       behaviour.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.

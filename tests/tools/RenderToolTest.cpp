@@ -4,6 +4,7 @@
 #include "PluginHost.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace morvelt::test
@@ -381,6 +382,48 @@ TEST_F (RenderToolTest, HeadersClaimingUnreadableFormatsAreRefusedAtOnce)
         EXPECT_EQ (result.exitCode, 1) << c.name << ": " << result.output;
         EXPECT_NE (result.output.find (c.message), std::string::npos) << c.name << ": " << result.output;
         EXPECT_FALSE (out.exists()) << c.name;
+        out.deleteFile();
+    }
+}
+
+// Damaged metadata around intact samples: the samples render as they would without it, at once.
+TEST_F (RenderToolTest, DamagedMetadataNeitherHangsNorChangesTheSound)
+{
+    const std::vector<std::vector<float>> sound{ noise (4800, 23), noise (4800, 24) };
+
+    struct Case
+    {
+        const char* name;
+        const char* chunk;
+    };
+    // Each follows the samples and claims nearly 2 GB that the file does not hold.
+    const Case cases[]{
+        { "cue labels", "LIST\xf0\xff\xff\x7f"
+                        "adtl" },
+        { "broadcast extension", "bext\xf0\xff\xff\x7f" },
+        { "sampler loops", "smpl\xf0\xff\xff\x7f" },
+        { "cue points", "cue \xf0\xff\xff\x7f" },
+    };
+
+    const auto valid = folder.getChildFile ("valid.wav");
+    writeWav (valid, sound, 48000.0, 16);
+    const auto expected = folder.getChildFile ("expected.wav");
+    ASSERT_EQ (runTool ({ valid.getFullPathName(), "-o", expected.getFullPathName(), "--float" }).exitCode, 0);
+
+    for (const auto& c : cases)
+    {
+        HeaderBytes file;
+        ASSERT_TRUE (valid.loadFileAsData (file.bytes));
+        file.bytes.append (c.chunk, std::strlen (c.chunk));
+        file.putLittle (4, file.bytes.getSize() - 8, 4); // the RIFF chunk now ends after it
+        const auto damaged = folder.getChildFile ("damaged.wav");
+        ASSERT_TRUE (damaged.replaceWithData (file.bytes.getData(), file.bytes.getSize()));
+
+        // As above, a loose bound, there so that a hang fails the case.
+        const auto out = folder.getChildFile ("out.wav");
+        const auto result = runTool ({ damaged.getFullPathName(), "-o", out.getFullPathName(), "--float" }, 10000);
+        EXPECT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+        EXPECT_EQ (readWav (out), readWav (expected)) << c.name;
         out.deleteFile();
     }
 }
