@@ -65,9 +65,11 @@
 #       Fuzzing the readers found more, mended here too: a WAV cue-label list claiming more
 #       than the file holds hung the reader, an AIFF comment or marker count did the work of
 #       65535 entries whatever the file held, metadata chunks were allocated at the size they
-#       claim (4 GB), an AIFF category chunk was read past its end, the XML parser ran past the
-#       end of a WAV XML chunk that is not UTF-8, and a WAV channel mask with many channels, and
-#       the FLAC reader's scaling of negative samples, were undefined behaviour.
+#       claim (4 GB), an AIFF category chunk was read past its end, and a WAV channel mask with
+#       many channels, and the FLAC reader's scaling of negative samples, were undefined
+#       behaviour. The framework's XML parser never finishes some damaged XML and reads past the
+#       end of text that is not UTF-8: the WAV reader no longer parses its axml and iXML chunks,
+#       whose metadata nothing of ours reads.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.

@@ -4,8 +4,8 @@
 #include "PluginHost.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
+#include <string>
 
 namespace morvelt::test
 {
@@ -391,18 +391,21 @@ TEST_F (RenderToolTest, DamagedMetadataNeitherHangsNorChangesTheSound)
 {
     const std::vector<std::vector<float>> sound{ noise (4800, 23), noise (4800, 24) };
 
+    using namespace std::string_literals;
     struct Case
     {
         const char* name;
-        const char* chunk;
+        std::string chunk;
     };
-    // Each follows the samples and claims nearly 2 GB that the file does not hold.
+    // Each follows the samples. All but the last claim nearly 2 GB that the file does not hold;
+    // the last is XML that the framework's parser never finishes.
     const Case cases[]{
         { "cue labels", "LIST\xf0\xff\xff\x7f"
-                        "adtl" },
-        { "broadcast extension", "bext\xf0\xff\xff\x7f" },
-        { "sampler loops", "smpl\xf0\xff\xff\x7f" },
-        { "cue points", "cue \xf0\xff\xff\x7f" },
+                        "adtl"s },
+        { "broadcast extension", "bext\xf0\xff\xff\x7f"s },
+        { "sampler loops", "smpl\xf0\xff\xff\x7f"s },
+        { "cue points", "cue \xf0\xff\xff\x7f"s },
+        { "iXML", "iXML\x0a\x00\x00\x00<a>Y<?\?>?>"s },
     };
 
     const auto valid = folder.getChildFile ("valid.wav");
@@ -414,7 +417,7 @@ TEST_F (RenderToolTest, DamagedMetadataNeitherHangsNorChangesTheSound)
     {
         HeaderBytes file;
         ASSERT_TRUE (valid.loadFileAsData (file.bytes));
-        file.bytes.append (c.chunk, std::strlen (c.chunk));
+        file.bytes.append (c.chunk.data(), c.chunk.size());
         file.putLittle (4, file.bytes.getSize() - 8, 4); // the RIFF chunk now ends after it
         const auto damaged = folder.getChildFile ("damaged.wav");
         ASSERT_TRUE (damaged.replaceWithData (file.bytes.getData(), file.bytes.getSize()));
