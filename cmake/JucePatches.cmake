@@ -53,6 +53,23 @@
 #       damaged FLAC frame would have held, with silence and report success, so the render
 #       tool would write a file with a silent gap and say nothing. They now report failure.
 #       Only the tools and tests read audio files; the plug-in never does.
+#   audio-readers-refuse-unreadable-formats.patch
+#       The WAV and AIFF readers accepted headers claiming samples they cannot convert (a size
+#       such as 0, 7 or 41488 bits, floats of 16 bits), and the FLAC reader frames whose size or
+#       channel count contradict the stream information: the render tool wrote garbage or
+#       nothing and reported success. AIFF frames larger than the reader's buffer were read
+#       zero at a time, for ever, and an AIFF file without a sound data chunk had other bytes
+#       of the file read as its sound. Such headers are now refused when the file is opened,
+#       with the reason written to the framework's log (the tool shows it), such frames count
+#       as damage, and no read loop can stand still.
+#       Fuzzing the readers found more, mended here too: a WAV cue-label list claiming more
+#       than the file holds hung the reader, an AIFF comment or marker count did the work of
+#       65535 entries whatever the file held, metadata chunks were allocated at the size they
+#       claim (4 GB), an AIFF category chunk was read past its end, and a WAV channel mask with
+#       many channels, and the FLAC reader's scaling of negative samples, were undefined
+#       behaviour. The framework's XML parser never finishes some damaged XML and reads past the
+#       end of text that is not UTF-8: the WAV reader no longer parses its axml and iXML chunks,
+#       whose metadata nothing of ours reads.
 #   lv2-announce-values.patch
 #       An LV2 host learns a plug-in's values from the patch:Set messages on its notify output,
 #       which the client sent only for a value changed inside the plug-in: after inserting the
@@ -81,6 +98,7 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-refuse-unreadable-formats.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-announce-values.patch")
 

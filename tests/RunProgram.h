@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <thread>
 
 namespace morvelt::test
 {
@@ -22,12 +23,17 @@ inline ProgramResult runProgram (const juce::StringArray& command, int timeoutMs
     if (!process.start (command, streams))
         return { -1, "could not start " + command[0].toStdString() };
 
-    const auto output = process.readAllProcessOutput().toStdString();
-    if (!process.waitForProcessToFinish (timeoutMs))
-    {
+    // Read on a thread of its own: a program that hangs keeps its output open, and reading it
+    // here would wait for ever, past any timeout.
+    std::string output;
+    std::thread reader ([&] { output = process.readAllProcessOutput().toStdString(); });
+    const auto finished = process.waitForProcessToFinish (timeoutMs);
+    if (!finished)
         process.kill();
+    reader.join();
+
+    if (!finished)
         return { -1, output + "\n(timed out)" };
-    }
     return { (int)process.getExitCode(), output };
 }
 } // namespace morvelt::test

@@ -258,6 +258,23 @@ public:
     virtual void read (juce::AudioBuffer<float>& block, std::int64_t position, int numSamples) = 0;
 };
 
+// The framework's readers refuse a header that claims samples they cannot read, and say why in
+// the framework's log; this keeps what they say while a file is being opened.
+class RefusalReasons final : public juce::Logger
+{
+public:
+    RefusalReasons() { juce::Logger::setCurrentLogger (this); }
+    ~RefusalReasons() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    std::string text;
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        text += (text.empty() ? "" : "; ") + message.toStdString();
+    }
+};
+
 class FileInput final : public AudioInput
 {
 public:
@@ -269,8 +286,12 @@ public:
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
+        RefusalReasons reasons;
         reader.reset (formats.createReaderFor (file));
 
+        if (reader == nullptr && !reasons.text.empty())
+            throw std::runtime_error ("cannot read " + path + ": its header claims a format this tool cannot read (" +
+                                      reasons.text + ")");
         if (reader == nullptr)
             throw std::runtime_error ("cannot read " + path + ": not a WAV, AIFF or FLAC file");
 

@@ -7,11 +7,11 @@
 namespace morvelt::test
 {
 // Runs morvelt-render with the given arguments; answers its exit code and everything it printed.
-inline ProgramResult runTool (const juce::StringArray& arguments)
+inline ProgramResult runTool (const juce::StringArray& arguments, int timeoutMs = 120000)
 {
     juce::StringArray command{ MORVELT_RENDER_TOOL };
     command.addArray (arguments);
-    return runProgram (command);
+    return runProgram (command, timeoutMs);
 }
 
 inline void writeAudioFile (juce::AudioFormat& format, const juce::File& file,

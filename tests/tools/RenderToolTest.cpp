@@ -4,6 +4,8 @@
 #include "PluginHost.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace morvelt::test
 {
@@ -223,6 +225,209 @@ TEST_F (RenderToolTest, BadInputIsRefusedClearlyAndLeavesNoOutput)
         EXPECT_NE (result.output.find (c.message), std::string::npos) << c.name << ": " << result.output;
         EXPECT_FALSE (juce::File (out).exists()) << c.name;
         EXPECT_FALSE (juce::File ("/nonexistent-folder").exists());
+    }
+}
+
+namespace
+{
+// A valid file's bytes, with its header to be damaged in place.
+struct HeaderBytes
+{
+    juce::MemoryBlock bytes;
+
+    std::uint8_t* data() { return static_cast<std::uint8_t*> (bytes.getData()); }
+
+    // Where the first chunk of the given four-character name starts.
+    size_t chunk (const char* name)
+    {
+        const auto* found = std::search (data(), data() + bytes.getSize(), name, name + 4);
+        EXPECT_NE (found, data() + bytes.getSize()) << name;
+        return (size_t)(found - data());
+    }
+
+    void put (size_t offset, std::uint64_t value, int size, bool bigEndian)
+    {
+        for (int i = 0; i < size; ++i)
+            data()[offset + (size_t)(bigEndian ? size - 1 - i : i)] = (std::uint8_t) (value >> (8 * i));
+    }
+
+    void putLittle (size_t offset, std::uint64_t value, int size) { put (offset, value, size, false); }
+    void putBig (size_t offset, std::uint64_t value, int size) { put (offset, value, size, true); }
+
+    // FLAC packs its stream information in bit fields, most significant bit first.
+    void putBits (size_t firstBit, int width, std::uint64_t value)
+    {
+        for (int i = 0; i < width; ++i)
+        {
+            const auto bit = firstBit + (size_t)i;
+            const auto mask = (std::uint8_t) (0x80 >> (bit % 8));
+            if ((value >> (width - 1 - i)) & 1)
+                data()[bit / 8] |= mask;
+            else
+                data()[bit / 8] &= (std::uint8_t)~mask;
+        }
+    }
+};
+
+// Where the fields of the WAV format chunk and the AIFF common chunk lie from the chunk's name.
+constexpr size_t wavTag = 8, wavChannels = 10, wavByteRate = 16, wavBits = 22;
+constexpr size_t aiffChannels = 8, aiffFrames = 10, aiffBits = 14;
+// Where the fields of the FLAC stream information lie, in bits from the start of the file.
+constexpr size_t flacChannels = 164, flacBits = 167, flacFrames = 172;
+} // namespace
+
+// Headers that claim what the readers cannot read: whatever the header says, the tool must stop
+// at once with a reason and leave nothing behind, never hang or pass garbage off as sound. Each
+// is a valid stereo file of 9,600 frames of 16-bit noise with one part of its header changed.
+TEST_F (RenderToolTest, HeadersClaimingUnreadableFormatsAreRefusedAtOnce)
+{
+    const std::vector<std::vector<float>> sound{ noise (9600, 21), noise (9600, 22) };
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        std::function<void (HeaderBytes&)> damage;
+        const char* message;
+    };
+
+    const auto wavFormat = [] (size_t field, std::uint64_t value, int size)
+    { return [=] (HeaderBytes& h) { h.putLittle (h.chunk ("fmt ") + field, value, size); }; };
+    const auto aiffCommon = [] (size_t field, std::uint64_t value, int size)
+    { return [=] (HeaderBytes& h) { h.putBig (h.chunk ("COMM") + field, value, size); }; };
+    const auto flacInfo = [] (size_t field, int width, std::uint64_t value)
+    { return [=] (HeaderBytes& h) { h.putBits (field, width, value); }; };
+
+    const Case cases[]{
+        { "WAV, 0-bit samples", wav, wavFormat (wavBits, 0, 2), "unsupported format: 0-bit samples" },
+        { "WAV, 7-bit samples", wav, wavFormat (wavBits, 7, 2), "unsupported format: 7-bit samples" },
+        // The reader takes a size beyond 64 bits from the byte rate, so this one claims both.
+        { "WAV, 41488-bit samples", wav,
+          [] (HeaderBytes& h)
+          {
+              h.putLittle (h.chunk ("fmt ") + wavBits, 41488, 2);
+              h.putLittle (h.chunk ("fmt ") + wavByteRate, 48000u * 2 * 41488 / 8, 4);
+          },
+          "unsupported format: 41488-bit samples" },
+        { "WAV, no channels", wav, wavFormat (wavChannels, 0, 2), "unsupported format: no channels" },
+        { "WAV, float tag on 16-bit samples", wav, wavFormat (wavTag, 3, 2),
+          "unsupported format: 16-bit float samples" },
+        { "WAV, frames far past the data", wav,
+          [] (HeaderBytes& h) { h.putLittle (h.chunk ("data") + 4, 0x7fffffff, 4); }, "ends early or is damaged" },
+        { "WAV, data size 2^32-1", wav, [] (HeaderBytes& h) { h.putLittle (h.chunk ("data") + 4, 0xffffffff, 4); },
+          "ends early or is damaged" },
+        { "AIFF, 0-bit samples", aiff, aiffCommon (aiffBits, 0, 2), "unsupported format: 0-bit samples" },
+        { "AIFF, 7-bit samples", aiff, aiffCommon (aiffBits, 7, 2), "unsupported format: 7-bit samples" },
+        { "AIFF, 41488-bit samples", aiff, aiffCommon (aiffBits, 41488, 2), "unsupported format: 41488-bit samples" },
+        { "AIFF, 45584-bit samples", aiff, aiffCommon (aiffBits, 45584, 2), "unsupported format: 45584-bit samples" },
+        { "AIFF, 65535-bit samples", aiff, aiffCommon (aiffBits, 65535, 2), "unsupported format: 65535-bit samples" },
+        // With a sound chunk that claims 4 GB, frames of 10 kB fit the reader's buffer zero times.
+        { "AIFF, 41488-bit samples in a 4 GB sound chunk", aiff,
+          [] (HeaderBytes& h)
+          {
+              h.putBig (h.chunk ("COMM") + aiffBits, 41488, 2);
+              h.putBig (h.chunk ("SSND") + 4, 0xffffffff, 4);
+          },
+          "unsupported format: 41488-bit samples" },
+        { "AIFF, no channels", aiff, aiffCommon (aiffChannels, 0, 2), "unsupported format: no channels" },
+        // AIFF-C names the sample type after the common fields: 32-bit floats, said of 16-bit samples.
+        { "AIFF-C, float type on 16-bit samples", aiff,
+          [] (HeaderBytes& h)
+          {
+              const auto common = h.chunk ("COMM");
+              h.bytes.copyFrom ("AIFC", 8, 4);
+              h.bytes.insert ("fl32", 4, common + 8 + 18);
+              h.putBig (common + 4, 18 + 4, 4);
+              h.putBig (4, h.bytes.getSize() - 8, 4);
+          },
+          "unsupported format: 16-bit float samples" },
+        { "AIFF, no sound data chunk", aiff,
+          [] (HeaderBytes& h) { h.bytes.copyFrom ("XXXX", (int)h.chunk ("SSND"), 4); },
+          "not a WAV, AIFF or FLAC file" },
+        { "AIFF, frames far past the data", aiff,
+          [] (HeaderBytes& h)
+          {
+              h.putBig (h.chunk ("COMM") + aiffFrames, 0x7fffffff, 4);
+              h.putBig (h.chunk ("SSND") + 4, 0xffffffff, 4);
+          },
+          "ends early or is damaged" },
+        // The stream information holds each of these fields less one.
+        { "FLAC, 1-bit samples", flac, flacInfo (flacBits, 5, 0), "unsupported format: 1-bit samples" },
+        { "FLAC, 24-bit samples claimed for 16-bit frames", flac, flacInfo (flacBits, 5, 23),
+          "ends early or is damaged" },
+        { "FLAC, one channel claimed for stereo frames", flac, flacInfo (flacChannels, 3, 0),
+          "ends early or is damaged" },
+        { "FLAC, frames far past the data", flac, flacInfo (flacFrames, 36, 0xfffffffffULL),
+          "ends early or is damaged" },
+    };
+
+    const auto out = folder.getChildFile ("out.wav");
+
+    for (const auto& c : cases)
+    {
+        const auto valid = folder.getChildFile ("valid" + c.format.getFileExtensions()[0]);
+        writeAudioFile (c.format, valid, sound, 48000.0, 16);
+        HeaderBytes header;
+        ASSERT_TRUE (valid.loadFileAsData (header.bytes));
+        c.damage (header);
+        const auto damaged = folder.getChildFile ("damaged" + c.format.getFileExtensions()[0]);
+        ASSERT_TRUE (damaged.replaceWithData (header.bytes.getData(), header.bytes.getSize()));
+
+        // A refusal takes well under a second; the bound is loose so that a busy machine passes,
+        // and is there so that a hang fails the case instead of stalling the run.
+        const auto result = runTool ({ damaged.getFullPathName(), "-o", out.getFullPathName() }, 10000);
+        EXPECT_EQ (result.exitCode, 1) << c.name << ": " << result.output;
+        EXPECT_NE (result.output.find (c.message), std::string::npos) << c.name << ": " << result.output;
+        EXPECT_FALSE (out.exists()) << c.name;
+        out.deleteFile();
+    }
+}
+
+// Damaged metadata around intact samples: the samples render as they would without it, at once.
+TEST_F (RenderToolTest, DamagedMetadataNeitherHangsNorChangesTheSound)
+{
+    const std::vector<std::vector<float>> sound{ noise (4800, 23), noise (4800, 24) };
+
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* name;
+        std::string chunk;
+    };
+    // Each follows the samples. All but the last claim nearly 2 GB that the file does not hold;
+    // the last is XML that the framework's parser never finishes.
+    const Case cases[]{
+        { "cue labels", "LIST\xf0\xff\xff\x7f"
+                        "adtl"s },
+        { "broadcast extension", "bext\xf0\xff\xff\x7f"s },
+        { "sampler loops", "smpl\xf0\xff\xff\x7f"s },
+        { "cue points", "cue \xf0\xff\xff\x7f"s },
+        { "iXML", "iXML\x0a\x00\x00\x00<a>Y<?\?>?>"s },
+    };
+
+    const auto valid = folder.getChildFile ("valid.wav");
+    writeWav (valid, sound, 48000.0, 16);
+    const auto expected = folder.getChildFile ("expected.wav");
+    ASSERT_EQ (runTool ({ valid.getFullPathName(), "-o", expected.getFullPathName(), "--float" }).exitCode, 0);
+
+    for (const auto& c : cases)
+    {
+        HeaderBytes file;
+        ASSERT_TRUE (valid.loadFileAsData (file.bytes));
+        file.bytes.append (c.chunk.data(), c.chunk.size());
+        file.putLittle (4, file.bytes.getSize() - 8, 4); // the RIFF chunk now ends after it
+        const auto damaged = folder.getChildFile ("damaged.wav");
+        ASSERT_TRUE (damaged.replaceWithData (file.bytes.getData(), file.bytes.getSize()));
+
+        // As above, a loose bound, there so that a hang fails the case.
+        const auto out = folder.getChildFile ("out.wav");
+        const auto result = runTool ({ damaged.getFullPathName(), "-o", out.getFullPathName(), "--float" }, 10000);
+        EXPECT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+        EXPECT_EQ (readWav (out), readWav (expected)) << c.name;
+        out.deleteFile();
     }
 }
 
