@@ -68,6 +68,13 @@ std::vector<std::uint8_t> int32Bytes (std::int32_t value)
     return bytes;
 }
 
+void changeEveryValue (Lv2Instance& instance)
+{
+    for (const auto& [id, value] : changedValues)
+        instance.queueValue (parameterUri (id), value);
+    instance.exchangeMessages();
+}
+
 const std::string validDocument =
     R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="freq1" value="777.0"/></Parameters>)";
 } // namespace
@@ -114,9 +121,7 @@ TEST (Lv2State, CorruptAndHostileStatesChangeNothingAndCrashNothing)
     {
         SCOPED_TRACE (c.name);
         Lv2Instance instance (lv2Bundle(), 48000.0, 512);
-        for (const auto& [id, value] : changedValues)
-            instance.queueValue (parameterUri (id), value);
-        instance.exchangeMessages();
+        changeEveryValue (instance);
         const auto before = instance.askForValues();
         const auto savedBefore = instance.saveState();
 
@@ -137,9 +142,7 @@ TEST (Lv2State, TextsThatEndInsideAConstructChangeNothing)
     ASSERT_GE (states.size(), 20u) << "missing fixtures";
 
     Lv2Instance instance (lv2Bundle(), 48000.0, 512);
-    for (const auto& [id, value] : changedValues)
-        instance.queueValue (parameterUri (id), value);
-    instance.exchangeMessages();
+    changeEveryValue (instance);
     const auto before = instance.askForValues();
     const auto savedBefore = instance.saveState();
 
