@@ -19,15 +19,6 @@ inline const Module& bundle()
     return module;
 }
 
-// The host's parameter ID for a string ID: 31 × h + character over the ID, top bit cleared.
-inline vst::ParamID hostIdOf (const std::string& stringId)
-{
-    std::uint32_t h = 0;
-    for (const auto c : stringId)
-        h = 31u * h + (std::uint8_t)c;
-    return h & 0x7fffffffu;
-}
-
 inline std::vector<float> noise (size_t length, std::uint32_t seed, float amplitude = 0.5f)
 {
     std::mt19937 generator (seed);
@@ -57,7 +48,7 @@ struct Track
 
     void set (const std::string& stringId, const std::string& text)
     {
-        const auto id = hostIdOf (stringId);
+        const auto id = parameterIdOf (stringId);
         instance.queueChange (id, instance.valueFromText (id, text));
     }
 

@@ -56,7 +56,7 @@ TEST (Parameters, HostSeesElevenParametersAndTheBypass)
 
         if (!isBypass)
         {
-            EXPECT_EQ (info.id, hostIdOf (expected.stringId));
+            EXPECT_EQ (info.id, parameterIdOf (expected.stringId));
             EXPECT_EQ (instance.valueText (info.id, instance.controller().getParamNormalized (info.id)),
                        expected.defaultText);
         }
@@ -70,7 +70,7 @@ TEST (Parameters, HostIdsDropTheTopBitOfTheHash)
         raw = 31u * raw + (std::uint8_t)c;
 
     EXPECT_EQ (raw, 2971441127u);
-    EXPECT_EQ (hostIdOf ("drive1"), 823957479u);
+    EXPECT_EQ (parameterIdOf ("drive1"), 823957479u);
 }
 
 TEST (Parameters, NormalisedValuesMapToTheParameterUnits)
@@ -94,7 +94,7 @@ TEST (Parameters, NormalisedValuesMapToTheParameterUnits)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (c.stringId) + " at " + std::to_string (c.normalised));
-        const auto id = hostIdOf (c.stringId);
+        const auto id = parameterIdOf (c.stringId);
         instance.controller().setParamNormalized (id, c.normalised);
         EXPECT_EQ (instance.valueText (id, instance.controller().getParamNormalized (id)), c.text);
     }
@@ -119,7 +119,7 @@ TEST (Parameters, ValuesSnapToTheirGridAndClampToTheirRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (c.stringId) + " = " + c.typed);
-        const auto id = hostIdOf (c.stringId);
+        const auto id = parameterIdOf (c.stringId);
         instance.controller().setParamNormalized (id, instance.valueFromText (id, c.typed));
         const auto stored = instance.controller().getParamNormalized (id);
         EXPECT_EQ (instance.valueText (id, stored), c.shown);

@@ -167,7 +167,7 @@ TEST (Processing, ChangesActFromTheNextBlockOnWholly)
     EXPECT_EQ (changed.run ({ firstHalf })[0], before);
 
     // The host places the change in the middle of the block; it still covers the block.
-    const auto id = hostIdOf ("outputGain");
+    const auto id = parameterIdOf ("outputGain");
     std::vector<std::vector<float>> block{ secondHalf };
     changed.instance.processInBlocks (block, 512, { { id, changed.instance.valueFromText (id, "-6"), 256 } });
 

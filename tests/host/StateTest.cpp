@@ -21,7 +21,7 @@ std::map<std::string, std::string> shownValues (const Instance& instance)
     std::map<std::string, std::string> shown;
     for (const auto& [id, text] : changedValues)
     {
-        const auto hostId = hostIdOf (id);
+        const auto hostId = parameterIdOf (id);
         shown[id] = instance.valueText (hostId, instance.controller().getParamNormalized (hostId));
     }
     return shown;
@@ -30,7 +30,8 @@ std::map<std::string, std::string> shownValues (const Instance& instance)
 void setAll (Instance& instance, bool bypass)
 {
     for (const auto& [id, text] : changedValues)
-        instance.controller().setParamNormalized (hostIdOf (id), instance.valueFromText (hostIdOf (id), text));
+        instance.controller().setParamNormalized (parameterIdOf (id),
+                                                  instance.valueFromText (parameterIdOf (id), text));
     instance.controller().setParamNormalized (bypassId, bypass ? 1.0 : 0.0);
     instance.start (48000.0, 512, 2);
     instance.process ({}, {}, 0, {});

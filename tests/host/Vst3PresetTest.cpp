@@ -25,7 +25,7 @@ TEST_P (Vst3FactoryPreset, SetsExactlyItsValuesAndRendersAsThoseValuesSetByHand)
     for (const auto& [id, value] : presets::settingsOf (preset))
     {
         byHand.set (id, value);
-        const auto hostId = hostIdOf (id);
+        const auto hostId = parameterIdOf (id);
         EXPECT_EQ (comparableValue (
                        loaded.instance.valueText (hostId, loaded.instance.controller().getParamNormalized (hostId))),
                    comparableValue (value))
@@ -154,7 +154,7 @@ TEST (Vst3PresetLoader, RefusesADamagedOrForeignFileClearlyAndChangesNothing)
         track.set ("type2", "Fuzz");
         track.run ({ { 0.0f }, { 0.0f } });
         const auto stateBefore = track.instance.getState();
-        const auto driveBefore = track.instance.controller().getParamNormalized (hostIdOf ("drive1"));
+        const auto driveBefore = track.instance.controller().getParamNormalized (parameterIdOf ("drive1"));
 
         try
         {
@@ -168,7 +168,8 @@ TEST (Vst3PresetLoader, RefusesADamagedOrForeignFileClearlyAndChangesNothing)
         }
 
         EXPECT_EQ (track.instance.getState(), stateBefore) << damage.what;
-        EXPECT_EQ (track.instance.controller().getParamNormalized (hostIdOf ("drive1")), driveBefore) << damage.what;
+        EXPECT_EQ (track.instance.controller().getParamNormalized (parameterIdOf ("drive1")), driveBefore)
+            << damage.what;
     }
 }
 } // namespace morvelt::test
