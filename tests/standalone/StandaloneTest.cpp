@@ -10,6 +10,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -186,6 +187,66 @@ Channels testSignal (int numChannels)
     return signal;
 }
 
+// The application's window on the virtual display, driven as a user drives it: by xdotool.
+class ApplicationWindow
+{
+public:
+    ApplicationWindow()
+    {
+        const auto found =
+            runProgram ({ "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Morvelt$" }, 30000);
+        id = juce::StringArray::fromLines (found.output)[0].trim();
+    }
+
+    bool found() const { return id.isNotEmpty(); }
+
+    // The editor fills the bottom of the window, under the title bar and the input's notice.
+    juce::Point<int> editorOrigin() const
+    {
+        juce::StringPairArray geometry;
+        for (const auto& line :
+             juce::StringArray::fromLines (runProgram ({ "xdotool", "getwindowgeometry", "--shell", id }).output))
+            geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                          line.fromFirstOccurrenceOf ("=", false, false));
+        return { (geometry["WIDTH"].getIntValue() - editorWidth) / 2,
+                 geometry["HEIGHT"].getIntValue() - editorBorder - editorHeight };
+    }
+
+    // The notice's button sits at its right end, above the editor.
+    void unmute() const
+    {
+        const auto editor = editorOrigin();
+        click ({ editor.x + editorWidth - noticeInset - noticeButtonWidth / 2, editor.y - noticeHeight / 2 });
+    }
+
+    void click (juce::Point<int> where) const
+    {
+        runProgram (
+            { "xdotool", "mousemove", "--window", id, juce::String (where.x), juce::String (where.y), "click", "1" });
+    }
+
+    // Types a value into one of the editor's value boxes, as a user sets an exact value.
+    void typeInto (juce::Point<int> box, const juce::String& text) const
+    {
+        click (box);
+        runProgram ({ "xdotool", "key", "--window", id, "ctrl+a" });
+        runProgram ({ "xdotool", "type", "--window", id, text });
+        runProgram ({ "xdotool", "key", "--window", id, "Return" });
+    }
+
+    juce::Image capture (const juce::File& file) const
+    {
+        runProgram ({ "import", "-window", id, file.getFullPathName() });
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    static constexpr int editorWidth = 720, editorHeight = 390, editorBorder = 1;
+    static constexpr int noticeHeight = 30, noticeInset = 5, noticeButtonWidth = 70;
+
+private:
+    juce::String id;
+};
+
 juce::File applicationBinary()
 {
     return juce::File (MORVELT_STANDALONE);
@@ -307,6 +368,136 @@ TEST_F (StandaloneApplication, PlaysThroughAsTheOfflineRender)
         EXPECT_TRUE (recorded == expected) << "the live sound differs from the offline render";
 
         EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
+    }
+}
+// The window shows the plug-in's editor as the editor paints itself, under the framework's title
+// bar and the input's notice. On screen the edges of a few rounded outlines come out a shade or
+// two apart from a painting of the whole editor at once (the window paints in parts): a shade is
+// allowed, nothing more.
+TEST_F (StandaloneApplication, WindowShowsTheEditor)
+{
+    auto application = startApplication ("window.log");
+    const ApplicationWindow window;
+    ASSERT_TRUE (window.found()) << application->output();
+
+    VantrelAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto painted = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    const auto origin = window.editorOrigin();
+    const auto largestDifference = [&] (const juce::Image& shown)
+    {
+        int largest = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (origin.x + x, origin.y + y), b = painted.getPixelAt (x, y);
+                largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()),
+                                      std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+            }
+        return largest;
+    };
+    // The window paints in its own time after it appears.
+    const auto file = folder.getChildFile ("standalone.png");
+    EXPECT_TRUE (eventually ([&] { return largestDifference (window.capture (file)) <= 2; }))
+        << "pixels differ by up to " << largestDifference (window.capture (file));
+
+    if (const auto* screenshots = std::getenv ("MORVELT_SCREENSHOT_DIR"))
+        file.copyFileTo (juce::File (screenshots).getChildFile ("standalone.png"));
+    EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
+}
+
+// A first start keeps the input muted; one click on the notice unmutes it; a value typed into the
+// editor changes the sound; and the next start has all of it again.
+TEST_F (StandaloneApplication, RemembersTheUnmutedInputAndTheSoundAcrossStarts)
+{
+    TestClient player ("player", TestClient::Role::player, 2);
+    TestClient recorder ("recorder", TestClient::Role::recorder, 2);
+    ASSERT_TRUE (player.opened() && recorder.opened());
+    const auto state = nonDefaultState();
+    prepareSettings (state, "player", "recorder", std::nullopt);
+    const auto signal = testSignal (2);
+    const auto silence = Channels (2, std::vector<float> (signal.front().size(), 0.0f));
+
+    auto first = startApplication ("first.log");
+    ASSERT_TRUE (eventually ([&] { return player.connected() && recorder.connected(); })) << first->output();
+    EXPECT_EQ (playThrough (player, recorder, signal), renderOffline (state, silence)) << "the input is not muted";
+
+    const ApplicationWindow window;
+    ASSERT_TRUE (window.found()) << first->output();
+    window.unmute();
+    EXPECT_TRUE (playThrough (player, recorder, signal) == renderOffline (state, signal)) << "the input is still muted";
+
+    // Drive 1's value box.
+    window.typeInto (window.editorOrigin() + juce::Point<int> (209, 175), "12");
+    EXPECT_EQ (first->stop (SIGINT), 0) << first->output();
+
+    juce::PropertiesFile saved (settingsFile(), {});
+    EXPECT_FALSE (saved.getBoolValue ("shouldMuteInput", true));
+    juce::MemoryBlock savedState;
+    ASSERT_TRUE (savedState.fromBase64Encoding (saved.getValue ("filterState")));
+    VantrelAudioProcessor restored;
+    restored.setStateInformation (savedState.getData(), (int)savedState.getSize());
+    EXPECT_EQ (restored.apvts.getRawParameterValue ("drive1")->load(), 12.0f);
+    EXPECT_EQ (restored.apvts.getRawParameterValue ("outputGain")->load(), -4.5f) << "the other values were lost";
+
+    auto second = startApplication ("second.log");
+    ASSERT_TRUE (eventually ([&] { return player.connected() && recorder.connected(); })) << second->output();
+    EXPECT_TRUE (playThrough (player, recorder, signal) == renderOffline (savedState, signal))
+        << "the next start does not sound as the last one ended";
+    EXPECT_EQ (second->stop (SIGINT), 0) << second->output();
+}
+
+// A settings file that cannot be read is kept aside as it was, the user is told, and the
+// application runs on its defaults; one that reads but holds values that do not is kept and
+// its unusable values ignored. Neither stops it.
+TEST_F (StandaloneApplication, StartsOnDefaultsWhateverTheSettingsFileHolds)
+{
+    const struct
+    {
+        const char* name;
+        std::string content;
+        bool setAside;
+    } cases[]{
+        { "not XML", std::string ("\x01\x7f\xfe garbage \x00 more", 20), true },
+        { "cut off", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filterState\" val=\"446.VMj", true },
+        { "another document", "<?xml version=\"1.0\"?>\n<SESSION version=\"2\"/>\n", true },
+        { "unusable values",
+          "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filterState\" val=\"12.garbage\"/>\n"
+          "  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"Nothing\" audioDeviceRate=\"-1\"/></VALUE>\n"
+          "</PROPERTIES>\n",
+          false },
+    };
+    const auto setAsideFile = settingsFile().getSiblingFile ("Morvelt.settings.unreadable");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setAsideFile.deleteFile();
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithData (c.content.data(), c.content.size()));
+
+        auto application = startApplication (juce::String ("corrupt-") + c.name + ".log");
+        ASSERT_TRUE (ApplicationWindow().found()) << application->output();
+        EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
+
+        EXPECT_EQ (setAsideFile.existsAsFile(), c.setAside);
+        EXPECT_EQ (application->output().contains ("could not be read"), c.setAside) << application->output();
+        if (c.setAside)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (setAsideFile.loadFileAsData (kept));
+            EXPECT_EQ (kept, juce::MemoryBlock (c.content.data(), c.content.size()));
+        }
+
+        // What the application saved on quitting is its defaults, in a file that reads.
+        juce::PropertiesFile saved (settingsFile(), {});
+        EXPECT_TRUE (saved.isValidFile());
+        juce::MemoryBlock savedState;
+        ASSERT_TRUE (savedState.fromBase64Encoding (saved.getValue ("filterState")));
+        VantrelAudioProcessor restored, defaults;
+        restored.setStateInformation (savedState.getData(), (int)savedState.getSize());
+        EXPECT_EQ (restored.apvts.copyState().toXmlString(), defaults.apvts.copyState().toXmlString());
     }
 }
 } // namespace
