@@ -34,12 +34,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;${C
 set(MORVELT_RUNTIME_ROOT "Z:")
 set(MORVELT_TEST_DISCOVERY PRE_TEST)
 
-# The zip for Windows users: the bundle, the licence and how to install it.
+# The zip for Windows users: the bundle, the application, the licence and how to install them.
 function(morvelt_package_for_windows bundle)
-    # The shipped library carries no symbol table.
+    # The shipped binaries carry no symbol table.
     target_link_options(Morvelt_VST3 PRIVATE -s)
+    target_link_options(Morvelt_Standalone PRIVATE -s)
 
     install(DIRECTORY "${bundle}" DESTINATION . USE_SOURCE_PERMISSIONS)
+    install(TARGETS Morvelt_Standalone RUNTIME DESTINATION .)
     install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
     install(FILES "${PROJECT_SOURCE_DIR}/packaging/INSTALL-windows.txt" DESTINATION . RENAME INSTALL.txt)
 

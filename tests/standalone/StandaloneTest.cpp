@@ -6,6 +6,7 @@
 
 #include "../RunProgram.h"
 #include "../Spawned.h"
+#include "EditorPixels.h"
 #include "PluginProcessor.h"
 
 #include <jack/jack.h>
@@ -371,9 +372,7 @@ TEST_F (StandaloneApplication, PlaysThroughAsTheOfflineRender)
     }
 }
 // The window shows the plug-in's editor as the editor paints itself, under the framework's title
-// bar and the input's notice. On screen the edges of a few rounded outlines come out a shade or
-// two apart from a painting of the whole editor at once (the window paints in parts): a shade is
-// allowed, nothing more.
+// bar and the input's notice.
 TEST_F (StandaloneApplication, WindowShowsTheEditor)
 {
     auto application = startApplication ("window.log");
@@ -384,23 +383,12 @@ TEST_F (StandaloneApplication, WindowShowsTheEditor)
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     const auto painted = editor->createComponentSnapshot (editor->getLocalBounds());
 
-    const auto origin = window.editorOrigin();
-    const auto largestDifference = [&] (const juce::Image& shown)
-    {
-        int largest = 0;
-        for (int y = 0; y < painted.getHeight(); ++y)
-            for (int x = 0; x < painted.getWidth(); ++x)
-            {
-                const auto a = shown.getPixelAt (origin.x + x, origin.y + y), b = painted.getPixelAt (x, y);
-                largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()),
-                                      std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
-            }
-        return largest;
-    };
     // The window paints in its own time after it appears.
     const auto file = folder.getChildFile ("standalone.png");
-    EXPECT_TRUE (eventually ([&] { return largestDifference (window.capture (file)) <= 2; }))
-        << "pixels differ by up to " << largestDifference (window.capture (file));
+    const auto difference = [&]
+    { return largestEditorDifference (window.capture (file), window.editorOrigin(), painted); };
+    EXPECT_TRUE (eventually ([&] { return difference() <= allowedEditorDifference; }))
+        << "the editor's pixels differ by up to " << difference();
 
     if (const auto* screenshots = std::getenv ("MORVELT_SCREENSHOT_DIR"))
         file.copyFileTo (juce::File (screenshots).getChildFile ("standalone.png"));
