@@ -59,6 +59,7 @@ function(morvelt_windows_installer bundle)
         "-DSTRIP=${CMAKE_STRIP}" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/windows"
         CACHE INTERNAL "The Windows installer's inputs")
+    file(GLOB dialog_tables CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows/licence-dialog/*")
     add_custom_command(
         OUTPUT "${installer}"
         COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" ${MORVELT_INSTALLER_INPUTS}
@@ -68,7 +69,7 @@ function(morvelt_windows_installer bundle)
                 $<TARGET_FILE:morvelt-render> "${CMAKE_BINARY_DIR}/presets/vst3.made"
                 "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
                 "${PROJECT_SOURCE_DIR}/packaging/windows/Morvelt.wxs.in"
-                "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in" "${PROJECT_SOURCE_DIR}/LICENSE"
+                "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in" "${PROJECT_SOURCE_DIR}/LICENSE" ${dialog_tables}
         COMMENT "Building the Windows installer"
         VERBATIM)
     add_custom_target(morvelt_windows_installer ALL DEPENDS "${installer}")

@@ -6,7 +6,8 @@
 #
 # The source text is written from Morvelt.wxs.in with one component for every file: the bundle
 # as it is built, the factory presets the build made, the render tool with its licence and
-# read-me. wixl cannot author same-version upgrades, so msibuild widens the upgrade afterwards.
+# read-me. wixl can author neither dialogs nor same-version upgrades: msibuild adds the licence
+# dialog (licence-dialog/, Windows Installer's own tables) and widens the upgrade afterwards.
 
 cmake_policy(VERSION 3.22)
 
@@ -26,6 +27,11 @@ endfunction()
 get_filename_component(bundle_name "${BUNDLE}" NAME_WE)
 require_files("${BUNDLE}/Contents/x86_64-win/${bundle_name}.vst3" "${RENDER_TOOL}" "${LICENSE}"
               "${SOURCE_DIR}/README.txt.in" "${SOURCE_DIR}/Morvelt.wxs.in")
+set(dialog_tables Dialog Control ControlEvent ControlCondition CheckBox TextStyle)
+set(in_Control .in) # the one table that takes the licence text
+foreach(table IN LISTS dialog_tables)
+    require_files("${SOURCE_DIR}/licence-dialog/${table}.idt${in_${table}}")
+endforeach()
 file(GLOB presets "${PRESETS}/Drossmere/Morvelt/*.vstpreset")
 if(NOT presets)
     message(FATAL_ERROR "The installer must carry the factory presets, but ${PRESETS}/Drossmere/Morvelt has none")
@@ -131,4 +137,24 @@ endfunction()
 # Installing the version that is installed already replaces it as an upgrade does, which
 # repairs it: 512 makes the upper bound, this version, inclusive.
 edit_table(Upgrade "\t1\t\tWIX_UPGRADE_DETECTED" "\t513\t\tWIX_UPGRADE_DETECTED")
+
+# The licence as the dialog's rich text, a paragraph a line, with RTF's own characters escaped.
+file(READ "${LICENSE}" license)
+string(REGEX REPLACE "([\\{}])" "\\\\\\1" license "${license}")
+string(REPLACE "\n" "\\par " license "${license}")
+set(rtf "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs16 ${license}")
+set(MORVELT_LICENSE_RTF "${rtf}}")
+
+# The licence dialog comes before anything is installed, and only Install, after the licence
+# is accepted, goes on; silent installs have no dialogs.
+foreach(table IN LISTS dialog_tables)
+    configure_file("${SOURCE_DIR}/licence-dialog/${table}.idt${in_${table}}" "${WORK_DIR}/${table}.idt" @ONLY)
+    execute_process(COMMAND "${MSIBUILD}" "${unfinished}" -i ${table}.idt WORKING_DIRECTORY "${WORK_DIR}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+execute_process(
+    COMMAND "${MSIBUILD}" "${unfinished}"
+            -q "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('LicenceDialog', 'NOT Installed', 1290)"
+            -q "INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'MorveltText')"
+    COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${unfinished}" "${OUTPUT}")

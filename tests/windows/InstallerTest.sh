@@ -4,7 +4,8 @@
 #   InstallerTest.sh install   PREFIX INSTALLER OLDER_INSTALLER VERSION BUNDLE PRESETS PROGRAM_FILES
 #   InstallerTest.sh uninstall PREFIX INSTALLER
 #
-# "install" makes the prefix afresh, installs the older build and then this one over it (one
+# "install" makes the prefix afresh, opens the installer as a user does and finds it waiting at
+# its licence with nothing installed yet, then installs the older build and this one over it (one
 # entry, the new files), and installs this one once more over itself (a repair); every file
 # must then be in its place, the same as the build's, and Apps & features' entry must say what
 # it should. "uninstall" adds files of a user's own beside ours, uninstalls, and finds nothing of
@@ -110,10 +111,32 @@ EOF
     echo "Apps & features: Morvelt $version by Drossmere, $expected_size KB, under ${key##*\\}"
 }
 
+# Opens the installer with its dialogs, on the test run's display, and waits for its window: it
+# must show the licence first and install nothing before the user accepts it.
+expect_licence_first() {
+    local title="Morvelt $1 Setup" shown=""
+    wine msiexec /i "$(windows_path "$installer")" &
+    for _ in $(seq 60); do
+        if xwininfo -root -tree | grep -q "\"$title\""; then
+            shown=yes
+            break
+        fi
+        sleep 1
+    done
+    [ -n "$shown" ] && import -window root "$(dirname "$installer")/installer-licence.png"
+    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k
+    wait || true
+    [ -n "$shown" ] || fail "the installer showed no window \"$title\" within a minute"
+    [ ! -e "$vst3_folder/Morvelt.vst3" ] && [ ! -e "$program_folder" ] && [ ! -e "$preset_folder" ] ||
+        fail "the installer installed files before its licence was accepted"
+    echo "the installer opens on its licence (build-windows/installer-licence.png)"
+}
+
 install() {
     local older="$1" version="$2" bundle="$3" presets="$4" program_files="$5"
     rm -rf "$prefix" "$prefix.lock"
     wine cmd /c exit 0
+    expect_licence_first "$version"
 
     timed_msiexec "install of the older build" "$older" /i
     grep -q "^Morvelt $version " "$program_folder/README.txt" && fail "the older build installed this version's read-me"
