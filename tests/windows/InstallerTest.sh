@@ -5,13 +5,13 @@
 #   InstallerTest.sh uninstall PREFIX INSTALLER
 #
 # "install" makes the prefix afresh, opens the installer as a user does and finds it waiting at
-# its licence with nothing installed yet, then installs the older build and this one over it (one
-# entry, the new files), and installs this one once more over itself (a repair); every file
-# must then be in its place, the same as the build's, and Apps & features' entry must say what
-# it should. "uninstall" adds files of a user's own beside ours, uninstalls, and finds nothing of
-# ours left but those files. BUNDLE, PRESETS and PROGRAM_FILES are what the installer carries
-# (PROGRAM_FILES: the folder of what goes to %ProgramFiles%\Drossmere\Morvelt). Prints how long
-# each step takes.
+# its licence with nothing installed yet, then installs the older build and this one over it
+# (one entry, the new files), this one once more over itself (a repair) and the older one over
+# it (refused); every file must then be in its place, the same as the build's, and Apps &
+# features' entry must say what it should. "uninstall" adds files of a user's own beside ours,
+# uninstalls, and finds nothing of ours left but those files. BUNDLE, PRESETS and PROGRAM_FILES
+# are what the installer carries (PROGRAM_FILES: the folder of what goes to
+# %ProgramFiles%\Drossmere\Morvelt). Prints how long each step takes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 wine_run="$here/../../scripts/wine-run.sh"
@@ -148,6 +148,12 @@ install() {
     rm "$preset_folder/Init.vstpreset" "$program_folder/morvelt-render.exe"
     timed_msiexec "repair by installing $version again" "$installer" /i
     check_installed "$version" "$bundle" "$presets" "$program_files"
+
+    local status=0
+    wine msiexec /i "$(windows_path "$older")" /qn || status=$?
+    [ $status -ne 0 ] || fail "the older build installed over this one"
+    check_installed "$version" "$bundle" "$presets" "$program_files" > /dev/null
+    echo "the older build is refused over this one (msiexec exit $status)"
     echo "installer: $(stat -c %s "$installer") bytes"
 }
 
