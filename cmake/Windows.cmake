@@ -52,11 +52,14 @@ endfunction()
 # with every build so that the tests under Wine install what users install.
 function(morvelt_windows_installer bundle)
     set(installer "${CMAKE_BINARY_DIR}/Morvelt-${PROJECT_VERSION}-windows-x64-setup.msi")
+    # The installed tool carries no symbol table, as the bundle; stripped at link time, so that
+    # every package made from one build carries the same file.
+    target_link_options(morvelt-render PRIVATE -s)
     set(MORVELT_WINDOWS_INSTALLER "${installer}" CACHE INTERNAL "The Windows installer")
     # What the installer's build script takes besides the version and where it writes.
     set(MORVELT_INSTALLER_INPUTS
         "-DBUNDLE=${bundle}" "-DPRESETS=${MORVELT_VST3_PRESETS}" "-DRENDER_TOOL=$<TARGET_FILE:morvelt-render>"
-        "-DSTRIP=${CMAKE_STRIP}" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
+        "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/windows"
         CACHE INTERNAL "The Windows installer's inputs")
     file(GLOB dialog_tables CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows/licence-dialog/*")

@@ -1,7 +1,7 @@
 # Builds the Windows installer, a 64-bit Windows Installer package, with Debian's wixl:
 #
 #   cmake -DVERSION=x.y.z -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3
-#         -DRENDER_TOOL=.../morvelt-render.exe -DSTRIP=...-strip -DLICENSE=LICENSE -DSOURCE_DIR=packaging/windows
+#         -DRENDER_TOOL=.../morvelt-render.exe -DLICENSE=LICENSE -DSOURCE_DIR=packaging/windows
 #         -DWORK_DIR=... -DOUTPUT=...setup.msi -P WindowsInstaller.cmake
 #
 # The source text is written from Morvelt.wxs.in with one component for every file: the bundle
@@ -92,9 +92,8 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(program "${WORK_DIR}/program")
 configure_file("${SOURCE_DIR}/README.txt.in" "${program}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 configure_file("${LICENSE}" "${program}/LICENSE.txt" COPYONLY)
-# Users get the tool without its symbol table; the build keeps it for debugging.
+file(COPY "${RENDER_TOOL}" DESTINATION "${program}")
 get_filename_component(render_name "${RENDER_TOOL}" NAME)
-execute_process(COMMAND "${STRIP}" -o "${program}/${render_name}" "${RENDER_TOOL}" COMMAND_ERROR_IS_FATAL ANY)
 
 get_filename_component(bundle_folder_name "${BUNDLE}" NAME)
 wxs_tree("${BUNDLE}" "VST3/${bundle_folder_name}" MORVELT_BUNDLE_TREE)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows installer as a studio runs it, silently, in a Wine prefix of its own:
 #
-#   InstallerTest.sh install   PREFIX INSTALLER OLDER_INSTALLER VERSION BUNDLE PRESETS PROGRAM_FILES
+#   InstallerTest.sh install   PREFIX INSTALLER OLDER REBUILT VERSION BUNDLE PRESETS PROGRAM_FILES
 #   InstallerTest.sh uninstall PREFIX INSTALLER
 #
 # "install" makes the prefix afresh, opens the installer as a user does and finds it waiting at
 # its licence with nothing installed yet, then installs the older build and this one over it
-# (one entry, the new files), this one once more over itself (a repair) and the older one over
-# it (refused); every file must then be in its place, the same as the build's, and Apps &
+# (one entry, the new files), this one once more over itself (a repair), another build of this
+# version over it and this one back (REBUILT: each replaces the other) and the older one over
+# that (refused); every file must then be in its place, the same as the build's, and Apps &
 # features' entry must say what it should. "uninstall" adds files of a user's own beside ours,
 # uninstalls, and finds nothing of ours left but those files. BUNDLE, PRESETS and PROGRAM_FILES
 # are what the installer carries (PROGRAM_FILES: the folder of what goes to
@@ -133,7 +134,9 @@ expect_licence_first() {
 }
 
 install() {
-    local older="$1" version="$2" bundle="$3" presets="$4" program_files="$5"
+    local older="$1" rebuilt="$2" version="$3" bundle="$4" presets="$5" program_files="$6"
+    msiinfo suminfo "$installer" | grep -q '^Template: x64;' ||
+        fail "the package is not marked x64, so 32-bit Windows would not refuse it"
     rm -rf "$prefix" "$prefix.lock"
     wine cmd /c exit 0
     expect_licence_first "$version"
@@ -148,6 +151,15 @@ install() {
     rm "$preset_folder/Init.vstpreset" "$program_folder/morvelt-render.exe"
     timed_msiexec "repair by installing $version again" "$installer" /i
     check_installed "$version" "$bundle" "$presets" "$program_files"
+
+    # Each build has a product code of its own: one replaces the other, and back, in one entry.
+    local package before
+    for package in "$rebuilt" "$installer"; do
+        before="$(expect_one_entry "$version")"
+        timed_msiexec "install of $(basename "$package") over another build of $version" "$package" /i
+        [ "$(expect_one_entry "$version")" != "$before" ] || fail "$(basename "$package") did not replace the build installed"
+        check_installed "$version" "$bundle" "$presets" "$program_files" > /dev/null
+    done
 
     local status=0
     wine msiexec /i "$(windows_path "$older")" /qn || status=$?

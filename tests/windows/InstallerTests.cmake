@@ -5,25 +5,36 @@
 set(installer_prefix "${CMAKE_BINARY_DIR}/wine-prefix-installer")
 set(installer_test "${CMAKE_CURRENT_SOURCE_DIR}/windows/InstallerTest.sh")
 
-# The build before this one, as far as the installer knows: the same files under a lower version.
+# The build before this one, as far as the installer knows: the same files under a lower
+# version; and a build of this version again, which Windows Installer tells from this one by its
+# product code.
 if(PROJECT_VERSION VERSION_GREATER 1.0.0)
     set(older_version 1.0.0)
 else()
     set(older_version 0.9.0)
 endif()
 set(older_installer "${CMAKE_CURRENT_BINARY_DIR}/Morvelt-${older_version}-windows-x64-setup.msi")
-add_test(NAME WindowsInstaller.MakeOlder
-         COMMAND "${CMAKE_COMMAND}" "-DVERSION=${older_version}" ${MORVELT_INSTALLER_INPUTS}
-                 "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/older-installer" "-DOUTPUT=${older_installer}"
-                 -P "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake")
-set_tests_properties(WindowsInstaller.MakeOlder PROPERTIES FIXTURES_SETUP windows-older-installer)
+set(rebuilt_installer "${CMAKE_CURRENT_BINARY_DIR}/Morvelt-${PROJECT_VERSION}-rebuilt-windows-x64-setup.msi")
+foreach(build IN ITEMS older rebuilt)
+    if(build STREQUAL "older")
+        set(version "${older_version}")
+    else()
+        set(version "${PROJECT_VERSION}")
+    endif()
+    add_test(NAME WindowsInstaller.Make.${build}
+             COMMAND "${CMAKE_COMMAND}" "-DVERSION=${version}" ${MORVELT_INSTALLER_INPUTS}
+                     "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${build}-installer" "-DOUTPUT=${${build}_installer}"
+                     -P "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake")
+    set_tests_properties(WindowsInstaller.Make.${build} PROPERTIES FIXTURES_SETUP windows-other-installers)
+endforeach()
 
 add_test(NAME WindowsInstaller.InstallOverOlderAndRepair
          COMMAND bash "${installer_test}" install "${installer_prefix}" "${MORVELT_WINDOWS_INSTALLER}"
-                 "${older_installer}" "${PROJECT_VERSION}" "${MORVELT_VST3_BUNDLE}" "${MORVELT_VST3_PRESETS}"
+                 "${older_installer}" "${rebuilt_installer}" "${PROJECT_VERSION}" "${MORVELT_VST3_BUNDLE}"
+                 "${MORVELT_VST3_PRESETS}"
                  "${CMAKE_BINARY_DIR}/installer/program")
 set_tests_properties(WindowsInstaller.InstallOverOlderAndRepair PROPERTIES
-    FIXTURES_REQUIRED windows-older-installer FIXTURES_SETUP windows-installed TIMEOUT 600)
+    FIXTURES_REQUIRED windows-other-installers FIXTURES_SETUP windows-installed TIMEOUT 600)
 
 # What a host and a user see of the installed copy: the bundle and the presets where Windows
 # hosts look, and the installed render tool, which finds the bundle by itself.
