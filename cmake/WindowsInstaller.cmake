@@ -40,7 +40,6 @@ endif()
 # Component GUIDs stay with the place a file is installed to, across versions, as Windows
 # Installer's component rules ask.
 set(guid_namespace "5b0d7a41-8e83-4c1f-9a35-2f6c1e0b7d29")
-set(components "")
 
 function(wxs_id kind name out)
     string(MD5 hash "${name}")
@@ -133,8 +132,8 @@ function(edit_table table regex replacement)
                     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# Installing the version that is installed already replaces it as an upgrade does, which
-# repairs it: 512 makes the upper bound, this version, inclusive.
+# Another build of the version installed replaces it as a newer one does, rather than standing
+# beside it as a second product: 512 makes the upper bound, this version, inclusive.
 edit_table(Upgrade "\t1\t\tWIX_UPGRADE_DETECTED" "\t513\t\tWIX_UPGRADE_DETECTED")
 
 # The licence as the dialog's rich text, a paragraph a line, with RTF's own characters escaped.
