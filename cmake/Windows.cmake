@@ -49,3 +49,34 @@ function(morvelt_package_for_windows bundle)
     set(CPACK_PACKAGE_FILE_NAME "Morvelt-${PROJECT_VERSION}-windows-x64" PARENT_SCOPE)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF PARENT_SCOPE)
 endfunction()
+
+# The installer for Windows users, beside the zip: Morvelt-<version>-windows-x64-setup.msi, made
+# with every build so that the tests under Wine install what users install.
+function(morvelt_windows_installer bundle)
+    set(installer "${CMAKE_BINARY_DIR}/Morvelt-${PROJECT_VERSION}-windows-x64-setup.msi")
+    # The installed tool carries no symbol table, as the bundle; stripped at link time, so that
+    # every package made from one build carries the same file.
+    target_link_options(morvelt-render PRIVATE -s)
+    set(MORVELT_WINDOWS_INSTALLER "${installer}" CACHE INTERNAL "The Windows installer")
+    # What the installer's build script takes besides the version and where it writes.
+    set(MORVELT_INSTALLER_INPUTS
+        "-DBUNDLE=${bundle}" "-DPRESETS=${MORVELT_VST3_PRESETS}" "-DRENDER_TOOL=$<TARGET_FILE:morvelt-render>"
+        "-DAPPLICATION=$<TARGET_FILE:Morvelt_Standalone>"
+        "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
+        "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/windows"
+        CACHE INTERNAL "The Windows installer's inputs")
+    file(GLOB dialog_tables CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows/licence-dialog/*")
+    add_custom_command(
+        OUTPUT "${installer}"
+        COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" ${MORVELT_INSTALLER_INPUTS}
+                "-DWORK_DIR=${CMAKE_BINARY_DIR}/installer" "-DOUTPUT=${installer}"
+                -P "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
+        DEPENDS Morvelt_VST3 morvelt-render Morvelt_Standalone morvelt_vst3_presets $<TARGET_FILE:Morvelt_VST3>
+                $<TARGET_FILE:morvelt-render> $<TARGET_FILE:Morvelt_Standalone> "${CMAKE_BINARY_DIR}/presets/vst3.made"
+                "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
+                "${PROJECT_SOURCE_DIR}/packaging/windows/Morvelt.wxs.in"
+                "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in" "${PROJECT_SOURCE_DIR}/LICENSE" ${dialog_tables}
+        COMMENT "Building the Windows installer"
+        VERBATIM)
+    add_custom_target(morvelt_windows_installer ALL DEPENDS "${installer}")
+endfunction()

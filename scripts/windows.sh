@@ -3,7 +3,9 @@
 # render tool and the tests with MinGW-w64, runs the tests under Wine (through the built bundle,
 # and the editor in a real window on a virtual display), and writes
 # build-windows/Morvelt-<version>-windows-x64.zip with the bundle, the licence and how to
-# install it. Installs what it needs first (only what is missing).
+# install it, and the installer build-windows/Morvelt-<version>-windows-x64-setup.msi (made by
+# the build, with Debian's wixl, and tested under Wine too). Installs what it needs first (only
+# what is missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}-windows"
@@ -14,7 +16,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 triplet=x86_64-w64-mingw32
 
 bash "$root/scripts/setup.sh" gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
-    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 fonts-wine dpkg-dev
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 fonts-wine dpkg-dev msitools wixl
 
 missing=()
 for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump"; do
@@ -47,8 +49,11 @@ rm -rf "$build/wine-prefix"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     ctest --test-dir "$1" --output-on-failure -j "$2"
     status=$?
-    WINEPREFIX="$1/wine-prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
+    for prefix in "$1/wine-prefix" "$1/wine-prefix-installer"; do
+        WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
+    done
     exit $status' windows-tests "$build" "$jobs"
 
 (cd "$build" && cpack -G ZIP > /dev/null)
 echo "Windows package: $(ls "$build"/Morvelt-*-windows-x64.zip)"
+echo "Windows installer: $(ls "$build"/Morvelt-*-windows-x64-setup.msi)"

@@ -4,12 +4,22 @@
 #include "../host/HostFixture.h"
 #include "../host/WavFile.h"
 
+#include <cstdlib>
+
 namespace morvelt::test
 {
+// The render tool the build made, or an installed copy when the environment names one
+// (MORVELT_TEST_RENDER_TOOL), which then finds its bundle as a user's copy does.
+inline juce::String testedRenderTool()
+{
+    const auto* installed = std::getenv ("MORVELT_TEST_RENDER_TOOL");
+    return installed != nullptr ? juce::String (installed) : juce::String (MORVELT_RENDER_TOOL);
+}
+
 // Runs morvelt-render with the given arguments; answers its exit code and everything it printed.
 inline ProgramResult runTool (const juce::StringArray& arguments, int timeoutMs = 120000)
 {
-    juce::StringArray command{ MORVELT_RENDER_TOOL };
+    juce::StringArray command{ testedRenderTool() };
     command.addArray (arguments);
     return runProgram (command, timeoutMs);
 }
