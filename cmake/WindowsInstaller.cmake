@@ -58,14 +58,11 @@ function(wxs_files place out)
         wxs_id(f "${place}/${name}" file_id)
         # wixl takes sources only relative to the folder it runs in.
         file(RELATIVE_PATH source "${WORK_DIR}" "${file}")
-        # What a file carries inside its element, given by its name (the application's shortcut).
-        if(DEFINED file_children_${name})
-            set(file_end ">${file_children_${name}}</File>")
-        else()
-            set(file_end "/>")
-        endif()
+        # What else a file's component installs, given by the file's name (the application's
+        # shortcut).
         string(APPEND text "<Component Id=\"${component}\" Guid=\"${guid}\" Win64=\"yes\">"
-                           "<File Id=\"${file_id}\" Name=\"${name}\" Source=\"${source}\" KeyPath=\"yes\"${file_end}</Component>\n")
+                           "<File Id=\"${file_id}\" Name=\"${name}\" Source=\"${source}\" KeyPath=\"yes\"/>"
+                           "${with_file_${name}}</Component>\n")
         set_property(GLOBAL APPEND PROPERTY morvelt_components "${component}")
         file(SIZE "${file}" size)
         set_property(GLOBAL APPEND PROPERTY morvelt_sizes "${size}")
@@ -101,11 +98,13 @@ configure_file("${LICENSE}" "${program}/LICENSE.txt" COPYONLY)
 file(COPY "${RENDER_TOOL}" "${APPLICATION}" DESTINATION "${program}")
 get_filename_component(render_name "${RENDER_TOOL}" NAME)
 get_filename_component(application_name "${APPLICATION}" NAME)
-# The application is started from the Start menu of every user.
-set(file_children_${application_name}
+# The application is started from the Start menu of every user: a shortcut of its own, not an
+# advertised one, which would need the package at hand to start the program.
+set(with_file_${application_name}
     "<Shortcut Id=\"ApplicationShortcut\" Directory=\"ProgramMenuFolder\" Name=\"Morvelt\" "
-    "Description=\"Play an instrument through Morvelt, live\" WorkingDirectory=\"INSTALLDIR\"/>")
-string(JOIN "" file_children_${application_name} ${file_children_${application_name}})
+    "Description=\"Play an instrument through Morvelt, live\" Target=\"[INSTALLDIR]${application_name}\" "
+    "WorkingDirectory=\"INSTALLDIR\"/>")
+string(JOIN "" with_file_${application_name} ${with_file_${application_name}})
 
 get_filename_component(bundle_folder_name "${BUNDLE}" NAME)
 wxs_tree("${BUNDLE}" "VST3/${bundle_folder_name}" MORVELT_BUNDLE_TREE)
