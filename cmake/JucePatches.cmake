@@ -84,6 +84,11 @@
 #       the VST3 state stream, the LV2 state), so a damaged or hostile project made the plug-in
 #       read host memory it does not own. The reader now stops on the end of the text, and the
 #       state is refused as unfinished XML.
+#   standalone-unmute-in-one-click.patch
+#       The application starts with its input muted, so that a microphone does not feed the
+#       speakers. On desktop systems the window's notice offered only a "Settings..." button,
+#       behind which the mute switch sat in a dialog; on phones it unmuted. The notice's button
+#       now unmutes on every system, in one click, as the notice's text suggests.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
@@ -100,7 +105,8 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-refuse-unreadable-formats.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-announce-values.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-announce-values.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/standalone-unmute-in-one-click.patch")
 
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES

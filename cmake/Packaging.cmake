@@ -1,8 +1,10 @@
 # Release packages for Linux, made by CPack from the install rules' components:
 #
 #   morvelt_<version>_amd64.deb            /usr/lib/vst3, /usr/lib/lv2, /usr/bin/morvelt-render
-#                                          with its man page, the copyright and the changelog
-#   morvelt-<version>-linux-x86_64.tar.gz  the same bundles and tool under one folder, with
+#                                          and /usr/bin/morvelt (the application, with its
+#                                          desktop entry and icon) with their man pages, the
+#                                          copyright and the changelog
+#   morvelt-<version>-linux-x86_64.tar.gz  the same bundles and programs under one folder, with
 #                                          LICENSE, CHANGELOG.md and an INSTALL text
 #
 # scripts/package.sh builds them into build/packages. The package files below are made at build
@@ -18,37 +20,49 @@ get_target_property(lv2_bundle Morvelt_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 set(binaries
     "${vst3_bundle}/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/Morvelt.so"
     "${lv2_bundle}/libMorvelt.so"
-    "$<TARGET_FILE:morvelt-render>")
+    "$<TARGET_FILE:morvelt-render>"
+    "$<TARGET_FILE:Morvelt_Standalone>")
 
 configure_file("${PROJECT_SOURCE_DIR}/tools/morvelt-render.1" "${package_files}/morvelt-render.1" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/packaging/linux/morvelt.1" "${package_files}/morvelt.1" @ONLY)
 
 add_custom_command(
     OUTPUT "${package_files}/INSTALL" "${package_files}/recommends.cmake"
     COMMAND "${CMAKE_COMMAND}" "-DBINARIES=${binaries}" "-DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/INSTALL.in"
             "-DINSTALL_TEXT=${package_files}/INSTALL" "-DRECOMMENDS=${package_files}/recommends.cmake"
             "-DPROJECT_VERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/PackageFacts.cmake"
-    DEPENDS Morvelt_VST3 Morvelt_LV2 morvelt-render "${PROJECT_SOURCE_DIR}/packaging/INSTALL.in"
+    DEPENDS Morvelt_VST3 Morvelt_LV2 morvelt-render Morvelt_Standalone "${PROJECT_SOURCE_DIR}/packaging/INSTALL.in"
             "${PROJECT_SOURCE_DIR}/cmake/PackageFacts.cmake"
     COMMENT "Measuring what the binaries need from a system"
     VERBATIM)
 
 add_custom_command(
-    OUTPUT "${package_files}/changelog.gz" "${package_files}/morvelt-render.1.gz"
+    OUTPUT "${package_files}/changelog.gz" "${package_files}/morvelt-render.1.gz" "${package_files}/morvelt.1.gz"
     COMMAND "${CMAKE_COMMAND}" "-DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md" "-DOUTPUT=${package_files}/changelog"
             -DPACKAGE=morvelt "-DVERSION=${PROJECT_VERSION}" "-DMAINTAINER=${MORVELT_PACKAGE_MAINTAINER}"
             -P "${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake"
     # Debian wants both compressed the most, without a time stamp.
     COMMAND gzip -9nf "${package_files}/changelog"
-    COMMAND gzip -9nkf "${package_files}/morvelt-render.1"
+    COMMAND gzip -9nkf "${package_files}/morvelt-render.1" "${package_files}/morvelt.1"
     DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake"
-            "${package_files}/morvelt-render.1"
-    COMMENT "Writing the Debian changelog and the man page"
+            "${package_files}/morvelt-render.1" "${package_files}/morvelt.1"
+    COMMENT "Writing the Debian changelog and the man pages"
     VERBATIM)
 
 add_custom_target(morvelt_package_files ALL
-    DEPENDS "${package_files}/INSTALL" "${package_files}/changelog.gz" "${package_files}/morvelt-render.1.gz")
+    DEPENDS "${package_files}/INSTALL" "${package_files}/changelog.gz" "${package_files}/morvelt-render.1.gz"
+            "${package_files}/morvelt.1.gz")
 
 install(FILES "${package_files}/morvelt-render.1.gz" DESTINATION share/man/man1 COMPONENT render)
+
+# The application, where desktop menus find it: the program, its entry and the logo as its icon.
+install(TARGETS Morvelt_Standalone RUNTIME DESTINATION bin COMPONENT standalone)
+morvelt_strip_on_install(bin/morvelt standalone)
+install(FILES "${package_files}/morvelt.1.gz" DESTINATION share/man/man1 COMPONENT standalone)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/linux/morvelt.desktop" DESTINATION share/applications
+        COMPONENT standalone)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/logo.png" DESTINATION share/icons/hicolor/256x256/apps
+        RENAME morvelt.png COMPONENT standalone)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/copyright" "${package_files}/changelog.gz"
         DESTINATION share/doc/morvelt COMPONENT debian-docs)
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${package_files}/INSTALL"
@@ -57,7 +71,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.m
 set(CPACK_PACKAGE_NAME morvelt)
 set(CPACK_PACKAGE_VENDOR Drossmere)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-band drive audio effect plug-in (VST3, LV2)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-band drive audio effect (VST3, LV2 and standalone)")
 # Debian shows the description as it stands: lines under 80 characters, "." between paragraphs.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Morvelt filters each channel through two parallel band-pass bands, drives\n"
@@ -65,8 +79,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Tube, Fuzz, Tube Screamer) and mixes both on top of the untouched dry\n"
     "signal; a master gain scales the sum.\n"
     ".\n"
-    "This package holds the plug-in for VST3 hosts and for LV2 hosts, and\n"
-    "morvelt-render, a command-line host that renders audio files through it.")
+    "This package holds the plug-in for VST3 hosts and for LV2 hosts,\n"
+    "morvelt, an application to play an instrument through it live (JACK or\n"
+    "ALSA), and morvelt-render, a command-line host that renders audio files\n"
+    "through it.")
 set(CPACK_PACKAGE_CONTACT "${MORVELT_PACKAGE_MAINTAINER}")
 set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_STRIP_FILES TRUE)

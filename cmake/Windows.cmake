@@ -34,12 +34,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;${C
 set(MORVELT_RUNTIME_ROOT "Z:")
 set(MORVELT_TEST_DISCOVERY PRE_TEST)
 
-# The zip for Windows users: the bundle, the licence and how to install it.
+# The zip for Windows users: the bundle, the application, the licence and how to install them.
 function(morvelt_package_for_windows bundle)
-    # The shipped library carries no symbol table.
+    # The shipped binaries carry no symbol table.
     target_link_options(Morvelt_VST3 PRIVATE -s)
+    target_link_options(Morvelt_Standalone PRIVATE -s)
 
     install(DIRECTORY "${bundle}" DESTINATION . USE_SOURCE_PERMISSIONS)
+    install(TARGETS Morvelt_Standalone RUNTIME DESTINATION .)
     install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
     install(FILES "${PROJECT_SOURCE_DIR}/packaging/INSTALL-windows.txt" DESTINATION . RENAME INSTALL.txt)
 
@@ -59,6 +61,7 @@ function(morvelt_windows_installer bundle)
     # What the installer's build script takes besides the version and where it writes.
     set(MORVELT_INSTALLER_INPUTS
         "-DBUNDLE=${bundle}" "-DPRESETS=${MORVELT_VST3_PRESETS}" "-DRENDER_TOOL=$<TARGET_FILE:morvelt-render>"
+        "-DAPPLICATION=$<TARGET_FILE:Morvelt_Standalone>"
         "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/windows"
         CACHE INTERNAL "The Windows installer's inputs")
@@ -68,8 +71,8 @@ function(morvelt_windows_installer bundle)
         COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" ${MORVELT_INSTALLER_INPUTS}
                 "-DWORK_DIR=${CMAKE_BINARY_DIR}/installer" "-DOUTPUT=${installer}"
                 -P "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
-        DEPENDS Morvelt_VST3 morvelt-render morvelt_vst3_presets $<TARGET_FILE:Morvelt_VST3>
-                $<TARGET_FILE:morvelt-render> "${CMAKE_BINARY_DIR}/presets/vst3.made"
+        DEPENDS Morvelt_VST3 morvelt-render Morvelt_Standalone morvelt_vst3_presets $<TARGET_FILE:Morvelt_VST3>
+                $<TARGET_FILE:morvelt-render> $<TARGET_FILE:Morvelt_Standalone> "${CMAKE_BINARY_DIR}/presets/vst3.made"
                 "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
                 "${PROJECT_SOURCE_DIR}/packaging/windows/Morvelt.wxs.in"
                 "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in" "${PROJECT_SOURCE_DIR}/LICENSE" ${dialog_tables}

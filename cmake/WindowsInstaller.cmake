@@ -1,12 +1,13 @@
 # Builds the Windows installer, a 64-bit Windows Installer package, with Debian's wixl:
 #
 #   cmake -DVERSION=x.y.z -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3
-#         -DRENDER_TOOL=.../morvelt-render.exe -DLICENSE=LICENSE -DSOURCE_DIR=packaging/windows
+#         -DRENDER_TOOL=.../morvelt-render.exe -DAPPLICATION=.../Morvelt.exe -DLICENSE=LICENSE
+#         -DSOURCE_DIR=packaging/windows
 #         -DWORK_DIR=... -DOUTPUT=...setup.msi -P WindowsInstaller.cmake
 #
 # The source text is written from Morvelt.wxs.in with one component for every file: the bundle
-# as it is built, the factory presets the build made, the render tool with its licence and
-# read-me. wixl can author neither dialogs nor same-version upgrades: msibuild adds the licence
+# as it is built, the factory presets the build made, the application (with its shortcut in
+# the Start menu), the render tool, the licence and a read-me. wixl can author neither dialogs nor same-version upgrades: msibuild adds the licence
 # dialog (licence-dialog/, Windows Installer's own tables) and widens the upgrade afterwards.
 
 cmake_policy(VERSION 3.22)
@@ -25,7 +26,7 @@ function(require_files)
 endfunction()
 
 get_filename_component(bundle_name "${BUNDLE}" NAME_WE)
-require_files("${BUNDLE}/Contents/x86_64-win/${bundle_name}.vst3" "${RENDER_TOOL}" "${LICENSE}"
+require_files("${BUNDLE}/Contents/x86_64-win/${bundle_name}.vst3" "${RENDER_TOOL}" "${APPLICATION}" "${LICENSE}"
               "${SOURCE_DIR}/README.txt.in" "${SOURCE_DIR}/Morvelt.wxs.in")
 set(dialog_tables Dialog Control ControlEvent ControlCondition CheckBox TextStyle)
 set(in_Control .in) # the one table that takes the licence text
@@ -57,8 +58,11 @@ function(wxs_files place out)
         wxs_id(f "${place}/${name}" file_id)
         # wixl takes sources only relative to the folder it runs in.
         file(RELATIVE_PATH source "${WORK_DIR}" "${file}")
+        # What else a file's component installs, given by the file's name (the application's
+        # shortcut).
         string(APPEND text "<Component Id=\"${component}\" Guid=\"${guid}\" Win64=\"yes\">"
-                           "<File Id=\"${file_id}\" Name=\"${name}\" Source=\"${source}\" KeyPath=\"yes\"/></Component>\n")
+                           "<File Id=\"${file_id}\" Name=\"${name}\" Source=\"${source}\" KeyPath=\"yes\"/>"
+                           "${with_file_${name}}</Component>\n")
         set_property(GLOBAL APPEND PROPERTY morvelt_components "${component}")
         file(SIZE "${file}" size)
         set_property(GLOBAL APPEND PROPERTY morvelt_sizes "${size}")
@@ -91,13 +95,22 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(program "${WORK_DIR}/program")
 configure_file("${SOURCE_DIR}/README.txt.in" "${program}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 configure_file("${LICENSE}" "${program}/LICENSE.txt" COPYONLY)
-file(COPY "${RENDER_TOOL}" DESTINATION "${program}")
+file(COPY "${RENDER_TOOL}" "${APPLICATION}" DESTINATION "${program}")
 get_filename_component(render_name "${RENDER_TOOL}" NAME)
+get_filename_component(application_name "${APPLICATION}" NAME)
+# The application is started from the Start menu of every user: a shortcut of its own, not an
+# advertised one, which would need the package at hand to start the program.
+set(with_file_${application_name}
+    "<Shortcut Id=\"ApplicationShortcut\" Directory=\"ProgramMenuFolder\" Name=\"Morvelt\" "
+    "Description=\"Play an instrument through Morvelt, live\" Target=\"[INSTALLDIR]${application_name}\" "
+    "WorkingDirectory=\"INSTALLDIR\"/>")
+string(JOIN "" with_file_${application_name} ${with_file_${application_name}})
 
 get_filename_component(bundle_folder_name "${BUNDLE}" NAME)
 wxs_tree("${BUNDLE}" "VST3/${bundle_folder_name}" MORVELT_BUNDLE_TREE)
 wxs_files("Presets" MORVELT_PRESET_FILES ${presets})
-wxs_files("Program" MORVELT_PROGRAM_FILES "${program}/${render_name}" "${program}/LICENSE.txt" "${program}/README.txt")
+wxs_files("Program" MORVELT_PROGRAM_FILES "${program}/${application_name}" "${program}/${render_name}"
+          "${program}/LICENSE.txt" "${program}/README.txt")
 get_property(component_list GLOBAL PROPERTY morvelt_components)
 set(MORVELT_COMPONENT_REFS "")
 foreach(component IN LISTS component_list)

@@ -6,14 +6,14 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config patch ccache git
     juce-modules-source
-    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     googletest libgtest-dev libbenchmark-dev
     lv2-dev liblilv-dev sordi lilv-utils
     clang libclang-rt-14-dev
     fonts-dejavu-core xvfb xauth x11-utils imagemagick time
-    lintian libxss1
+    lintian libxss1 desktop-file-utils
     "$@"
 )
 

@@ -7,22 +7,13 @@
 
 #include "../FactoryPresetCases.h"
 #include "../RunProgram.h"
+#include "../Spawned.h"
 #include "../host/Lv2Fixture.h"
 #include "../host/WavFile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
-#include <thread>
-
-extern char** environ;
 
 namespace morvelt::test
 {
@@ -33,92 +24,6 @@ constexpr int period = 256;
 const juce::String jalvClient ("morvelt-under-test");
 const juce::String metronomeClient ("metronome");
 const juce::String metronomePort = metronomeClient + ":100_bpm";
-
-// A program the test started and ends, its output in a log file, its input from the test.
-class Spawned
-{
-public:
-    Spawned (const juce::StringArray& command, const juce::File& logFile) : log (logFile)
-    {
-        int input[2];
-        if (pipe (input) != 0)
-            return;
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, input[0], 0);
-        posix_spawn_file_actions_addclose (&actions, input[1]);
-        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
-        std::vector<std::string> words;
-        for (const auto& word : command)
-            words.push_back (word.toStdString());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back (word.data());
-        argv.push_back (nullptr);
-
-        if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-        close (input[0]);
-        toInput = input[1];
-    }
-
-    ~Spawned() { stop(); }
-
-    // jalv leaves the JACK server on SIGTERM as on SIGINT; a client that vanishes without leaving
-    // takes a synchronous server down with it.
-    void stop()
-    {
-        closeInput();
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-
-    bool started() const { return pid > 0; }
-
-    void send (const std::string& line)
-    {
-        const auto text = line + "\n";
-        ASSERT_EQ (write (toInput, text.data(), text.size()), (ssize_t)text.size());
-    }
-
-    void closeInput()
-    {
-        if (toInput >= 0)
-            close (toInput);
-        toInput = -1;
-    }
-
-    juce::String output() const { return log.loadFileAsString(); }
-
-private:
-    juce::File log;
-    pid_t pid = -1;
-    int toInput = -1;
-};
-
-// Waits for something a program does in its own time; false when it has not happened after the
-// given time, which is far longer than it takes.
-template <typename Condition>
-bool eventually (Condition condition, int seconds = 20)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-    return true;
-}
 
 bool portExists (const juce::String& port)
 {

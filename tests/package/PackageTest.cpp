@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -156,11 +157,13 @@ void expectGoldenRenders (const juce::File& tool)
     }
 }
 
-// Under the prefix: the bundles, the tool and its manual, and a VST3 preset file per factory
-// preset in the Shared_Factory preset folder.
+// Under the prefix: the bundles, the tool and the application with their manuals, the
+// application's desktop entry and icon, and a VST3 preset file per factory preset in the
+// Shared_Factory preset folder.
 std::set<std::string> installedFilesOf()
 {
     std::set<std::string> files{
+        "bin/morvelt",
         "bin/morvelt-render",
         "lib/lv2/Morvelt.lv2/dsp.ttl",
         "lib/lv2/Morvelt.lv2/libMorvelt.so",
@@ -168,7 +171,10 @@ std::set<std::string> installedFilesOf()
         "lib/lv2/Morvelt.lv2/presets.ttl",
         "lib/lv2/Morvelt.lv2/ui.ttl",
         "lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
+        "share/applications/morvelt.desktop",
+        "share/icons/hicolor/256x256/apps/morvelt.png",
         "share/man/man1/morvelt-render.1.gz",
+        "share/man/man1/morvelt.1.gz",
     };
     for (const auto& preset : morvelt::presets::factoryPresets)
         files.insert ("share/vst3/presets/Drossmere/Morvelt/" + std::string (preset.name) + ".vstpreset");
@@ -207,9 +213,9 @@ TEST (DebianPackage, HoldsExactlyItsFiles)
     EXPECT_EQ (files, with (installedFiles, "usr/",
                             { "usr/share/doc/morvelt/changelog.gz", "usr/share/doc/morvelt/copyright" }));
 
-    // Only the program is executable; hosts load the plug-ins' shared objects as libraries.
+    // Only the programs are executable; hosts load the plug-ins' shared objects as libraries.
     for (const auto& [path, kind] : filesUnder (debianRoot()))
-        EXPECT_EQ (kind, path == "usr/bin/morvelt-render" ? "executable" : "data") << path;
+        EXPECT_EQ (kind, path.rfind ("usr/bin/", 0) == 0 ? "executable" : "data") << path;
 }
 
 // Every library a binary links comes from a package the Debian package depends on.
@@ -221,7 +227,7 @@ TEST (DebianPackage, DependsOnThePackagesOfEveryLinkedLibrary)
         depends.add (dependency.trim().upToFirstOccurrenceOf (" ", false, false));
 
     const auto binaries = binariesUnder (debianRoot());
-    ASSERT_EQ (binaries.size(), 3u);
+    ASSERT_EQ (binaries.size(), 4u); // both bundles, the application and the tool
 
     std::map<juce::String, juce::String> linkedBy;
     for (const auto& binary : binaries)
@@ -329,6 +335,29 @@ TEST (DebianPackage, ChangelogStartsWithThisVersion)
         << "CHANGELOG.md does not start with this version, " << version;
 }
 
+// Desktop menus list the application from its entry, with the icon the package installs; the
+// program itself answers without a display.
+TEST (DebianPackage, ItsApplicationIsListedWithItsIcon)
+{
+    const auto entry = debianRoot().getChildFile ("usr/share/applications/morvelt.desktop");
+    const auto validated = run ({ "desktop-file-validate", entry.getFullPathName() },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (validated.exitCode, 0) << validated.output;
+    EXPECT_TRUE (validated.output.trim().isEmpty()) << validated.output;
+
+    const auto fields = lines (entry.loadFileAsString());
+    EXPECT_TRUE (fields.contains ("Exec=morvelt")) << fields.joinIntoString ("\n");
+    EXPECT_TRUE (fields.contains ("Icon=morvelt")) << fields.joinIntoString ("\n");
+    const auto icon = juce::ImageFileFormat::loadFrom (
+        debianRoot().getChildFile ("usr/share/icons/hicolor/256x256/apps/morvelt.png"));
+    EXPECT_EQ (icon.getBounds(), juce::Rectangle<int> (256, 256)) << "the icon's size is not its folder's";
+
+    const auto help =
+        run ({ "env", "-u", "DISPLAY", debianRoot().getChildFile ("usr/bin/morvelt").getFullPathName(), "--help" });
+    EXPECT_EQ (help.exitCode, 0) << help.output;
+    EXPECT_TRUE (help.output.startsWith ("Usage: morvelt")) << help.output;
+}
+
 //==============================================================================
 TEST (Tarball, HoldsTheBundlesTheToolAndTheTexts)
 {
@@ -348,7 +377,7 @@ TEST (Tarball, InstallTextStatesWhatTheBinariesNeed)
 {
     const auto text = tarballRoot().getChildFile ("INSTALL").loadFileAsString();
     const auto binaries = binariesUnder (tarballRoot());
-    ASSERT_EQ (binaries.size(), 3u);
+    ASSERT_EQ (binaries.size(), 4u); // both bundles, the application and the tool
 
     juce::String glibc ("0"), glibcxx ("0");
     juce::StringArray linked;

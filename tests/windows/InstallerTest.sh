@@ -25,6 +25,10 @@ drive="$prefix/drive_c"
 vst3_folder="$drive/Program Files/Common Files/VST3"
 preset_folder="$drive/ProgramData/VST3 Presets/Drossmere/Morvelt"
 program_folder="$drive/Program Files/Drossmere/Morvelt"
+# Windows puts a per-machine package's Start menu shortcut in every user's Start menu; Wine's
+# msiexec puts it in the installing user's. Either is where the user finds it.
+start_menu_shortcuts=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Morvelt.lnk"
+    "$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Morvelt.lnk")
 
 fail() {
     echo "FAIL: $*" >&2
@@ -95,6 +99,9 @@ check_installed() {
     expect_same_files "$preset_folder" "$presets/Drossmere/Morvelt"
     expect_same_files "$program_folder" "$program_files"
     [ ! -e "$drive/Program Files (x86)/Common Files/VST3" ] || fail "something went to the 32-bit VST3 folder"
+    # The shortcut names the installed application (a .lnk keeps its target as text too).
+    grep -qa "Drossmere.Morvelt.Morvelt.exe" "${start_menu_shortcuts[@]}" 2> /dev/null ||
+        fail "no Start menu shortcut to the application in ${start_menu_shortcuts[*]}"
 
     local expected_size actual
     expected_size="$(find "$vst3_folder" "$preset_folder" "$program_folder" -type f -printf '%s\n' |
@@ -182,6 +189,9 @@ uninstall() {
     timed_msiexec "uninstall" "$installer" /x
 
     [ -z "$(morvelt_entries "$uninstall_key")" ] || fail "Morvelt is still in Apps & features"
+    for shortcut in "${start_menu_shortcuts[@]}"; do
+        [ ! -e "$shortcut" ] || fail "the Start menu shortcut is still there: $shortcut"
+    done
     local left
     left="$(find "$drive/Program Files/Common Files/VST3" "$drive/Program Files/Drossmere" "$drive/ProgramData/VST3 Presets" \
         2> /dev/null | sed "s|^$drive/||" | sort || true)"

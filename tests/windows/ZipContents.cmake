@@ -1,6 +1,6 @@
 # Lists the Windows zip as a user unpacks it and compares it with what it must carry:
 #   cmake -DZIP=...zip -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3 -P ZipContents.cmake
-# The bundle, LICENSE, INSTALL.txt and, in "VST3 Presets", every factory preset file the build
+# The bundle, the application Morvelt.exe, LICENSE, INSTALL.txt and, in "VST3 Presets", every factory preset file the build
 # made, under Drossmere/Morvelt as it goes into %PROGRAMDATA%\VST3 Presets.
 
 set(unpacked "${CMAKE_CURRENT_BINARY_DIR}/zip-contents")
@@ -20,7 +20,7 @@ if(preset_count LESS 12)
     message(FATAL_ERROR "the build made ${preset_count} preset files in ${PRESETS}")
 endif()
 list(TRANSFORM preset_files PREPEND "VST3 Presets/")
-set(expected ${bundle_files} ${preset_files} LICENSE INSTALL.txt)
+set(expected ${bundle_files} ${preset_files} Morvelt.exe LICENSE INSTALL.txt)
 
 list(SORT found)
 list(SORT expected)
