@@ -11,7 +11,7 @@ jobs="$(nproc)"
 # what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
-bash "$root/scripts/setup.sh" ardour jalv jackd2 qemu-user
+bash "$root/scripts/setup.sh" ardour jalv jackd2
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
