@@ -1,36 +1,70 @@
 #include "DriveChain.h"
 #include "ExactMath.h"
+#include "ExactVectorMath.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace
 {
-float limit (float value, float low, float high)
+namespace vector = morvelt::math::vector;
+
+// The curves take one sample (float) or a lane of samples (vector::Floats) by the same steps.
+float choose (bool condition, float a, float b)
 {
-    return value < low ? low : (value > high ? high : value);
+    return condition ? a : b;
+}
+using vector::choose;
+
+template <typename Value>
+Value constant (float value)
+{
+    if constexpr (std::is_same_v<Value, float>)
+        return value;
+    else
+        return vector::splat (value);
+}
+
+float magnitudeOf (float x)
+{
+    return std::abs (x);
+}
+
+vector::Floats magnitudeOf (vector::Floats x)
+{
+    return (vector::Floats) ((vector::Bits)x & 0x7fffffffu);
+}
+
+template <typename Value>
+Value limit (Value value, float low, float high)
+{
+    return choose (value < low, constant<Value> (low), choose (value > high, constant<Value> (high), value));
 }
 
 // Curve 5 stands for every index outside the list: the driven sample passes unshaped.
 constexpr int numCurves = VantrelDriveChain::numCurves;
 constexpr int unshaped = numCurves;
 
-template <int curve>
-float shape (float x)
+template <int curve, typename Value>
+Value shape (Value x)
 {
+    using morvelt::math::tanh;
+    using vector::tanh;
+
     if constexpr (curve == 0)
         return limit (1.8f * x, -0.6f, 0.6f);
     else if constexpr (curve == 1)
-        return x > 0.0f ? morvelt::math::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
+        return choose (x > 0.0f, tanh (1.2f * x), limit (2.5f * x, -0.4f, 0.0f));
     else if constexpr (curve == 2)
-        return (x / (std::abs (x) + 1.0f)) * 1.2f;
+        return (x / (magnitudeOf (x) + 1.0f)) * 1.2f;
     else if constexpr (curve == 3)
-        return morvelt::math::tanh (8.0f * x) * 0.85f;
+        return tanh (8.0f * x) * 0.85f;
     else if constexpr (curve == 4)
-        return limit (morvelt::math::tanh (2.2f * x), -0.75f, 0.75f);
+        return limit (tanh (2.2f * x), -0.75f, 0.75f);
     else
         return x;
 }
@@ -49,10 +83,11 @@ struct ChannelBands
     float lastOutput1 = 0.0f, lastOutput2 = 0.0f;
 };
 
-// The filters run sample by sample; the curves and the mix of a run of samples then work on
-// buffers on the stack, free of the filters' state, so that the compiler may take several
-// samples per instruction. A run is short enough to stay in the first-level cache.
+// The filters run sample by sample, into buffers on the stack; the curves then take a run of
+// samples a lane at a time, and the mix follows. A run is short enough to stay in the
+// first-level cache.
 constexpr int runLength = 64;
+static_assert (runLength % vector::lanes == 0);
 
 // The two ways to one correctly rounded multiply-add; the instruction's is inlined only into
 // loops compiled for processors that have it.
@@ -85,16 +120,22 @@ template <typename Fma, int curve1, int curve2>
             filtered2[i] = bands.filter2.processSample (0, run[i]);
         }
 
-        for (auto i = 0; i < length; ++i)
-        {
-            const auto shaped1 = shape<curve1> (filtered1[i] * band1.drive);
-            const auto shaped2 = shape<curve2> (filtered2[i] * band2.drive);
-            const auto withBand1 = Fma::apply (shaped1, band1.mix, run[i]);
-            run[i] = gain * Fma::apply (shaped2, band2.mix, withBand1);
-        }
-
         bands.lastOutput1 = filtered1[length - 1];
         bands.lastOutput2 = filtered2[length - 1];
+
+        // The lanes past the run's end shape silence, which nothing reads.
+        const auto lanesEnd = (length + vector::lanes - 1) / vector::lanes * vector::lanes;
+        std::fill (filtered1 + length, filtered1 + lanesEnd, 0.0f);
+        std::fill (filtered2 + length, filtered2 + lanesEnd, 0.0f);
+
+        for (auto i = 0; i < length; i += vector::lanes)
+        {
+            vector::store (filtered1 + i, shape<curve1> (vector::load (filtered1 + i) * band1.drive));
+            vector::store (filtered2 + i, shape<curve2> (vector::load (filtered2 + i) * band2.drive));
+        }
+
+        for (auto i = 0; i < length; ++i)
+            run[i] = gain * Fma::apply (filtered2[i], band2.mix, Fma::apply (filtered1[i], band1.mix, run[i]));
     }
 }
 
