@@ -8,6 +8,7 @@
 #include <cmath>
 #include <type_traits>
 #include <utility>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -27,6 +28,16 @@ Value constant (float value)
         return value;
     else
         return vector::splat (value);
+}
+
+bool anyLane (bool condition)
+{
+    return condition;
+}
+
+bool anyLane (vector::Ints mask)
+{
+    return _mm_movemask_ps ((__m128)mask) != 0;
 }
 
 float magnitudeOf (float x)
@@ -49,8 +60,9 @@ Value limit (Value value, float low, float high)
 constexpr int numCurves = VantrelDriveChain::numCurves;
 constexpr int unshaped = numCurves;
 
+// Inlined, so that the loop with the FMA instruction gives the curves its encoding too.
 template <int curve, typename Value>
-Value shape (Value x)
+[[gnu::always_inline]] inline Value shape (Value x)
 {
     using morvelt::math::tanh;
     using vector::tanh;
@@ -58,7 +70,12 @@ Value shape (Value x)
     if constexpr (curve == 0)
         return limit (1.8f * x, -0.6f, 0.6f);
     else if constexpr (curve == 1)
-        return choose (x > 0.0f, tanh (1.2f * x), limit (2.5f * x, -0.4f, 0.0f));
+    {
+        // The negative half-wave needs no tanh, and a band's samples keep their sign for many
+        // samples in a row.
+        const auto positive = x > 0.0f;
+        return choose (positive, anyLane (positive) ? tanh (1.2f * x) : x, limit (2.5f * x, -0.4f, 0.0f));
+    }
     else if constexpr (curve == 2)
         return (x / (magnitudeOf (x) + 1.0f)) * 1.2f;
     else if constexpr (curve == 3)

@@ -53,7 +53,7 @@ namespace detail
 // glibc's expm1f for the arguments tanh gives it, in [2, 44] and in [-2, -2^-54]: the range
 // reduction of every branch shares one form (k = 0 and k = ±1 subtract 0 and ±ln 2 exactly as
 // the scalar steps do); k is 0, -1, -2 or -3 below zero, and 3 to 64 above.
-inline Floats expm1OfTanhArgument (Floats x)
+[[gnu::always_inline]] inline Floats expm1OfTanhArgument (Floats x)
 {
     constexpr float huge = 1.0e+30f, one = 1.0f;
     constexpr float lnTwoHigh = 6.9313812256e-01f, lnTwoLow = 9.0580006145e-06f, inverseLnTwo = 1.4426950216e+00f;
@@ -104,7 +104,7 @@ inline Floats expm1OfTanhArgument (Floats x)
 } // namespace detail
 
 // glibc's tanhf in every lane.
-inline Floats tanh (Floats x)
+[[gnu::always_inline]] inline Floats tanh (Floats x)
 {
     constexpr float one = 1.0f, two = 2.0f, tiny = 1.0e-30f;
     const auto magnitude = (Bits)x & 0x7fffffffu;
