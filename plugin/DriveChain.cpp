@@ -95,10 +95,14 @@ using Filter = VantrelDriveChain::Filter;
 
 struct ChannelBands
 {
-    Filter& filter1;
-    Filter& filter2;
+    Filter* filter1;
+    Filter* filter2;
     float lastOutput1 = 0.0f, lastOutput2 = 0.0f;
 };
+
+// A stereo pair runs through one loop: its four filters are four independent chains of
+// dependent operations, which the processor overlaps.
+constexpr int maxChannelsPerLoop = 2;
 
 // The filters run sample by sample, into buffers on the stack; the curves then take a run of
 // samples a lane at a time, and the mix follows. A run is short enough to stay in the
@@ -122,78 +126,92 @@ struct FmaInstruction
 };
 
 template <typename Fma, int curve1, int curve2>
-[[gnu::always_inline]] inline void runBands (float* samples, int numSamples, ChannelBands& bands,
+[[gnu::always_inline]] inline void shapeAndMix (float* run, int length, float* filtered1, float* filtered2,
+                                                const VantrelBand& band1, const VantrelBand& band2, float gain)
+{
+    // The lanes past the run's end shape silence, which nothing reads.
+    const auto lanesEnd = (length + vector::lanes - 1) / vector::lanes * vector::lanes;
+    std::fill (filtered1 + length, filtered1 + lanesEnd, 0.0f);
+    std::fill (filtered2 + length, filtered2 + lanesEnd, 0.0f);
+
+    for (auto i = 0; i < length; i += vector::lanes)
+    {
+        vector::store (filtered1 + i, shape<curve1> (vector::load (filtered1 + i) * band1.drive));
+        vector::store (filtered2 + i, shape<curve2> (vector::load (filtered2 + i) * band2.drive));
+    }
+
+    for (auto i = 0; i < length; ++i)
+        run[i] = gain * Fma::apply (filtered2[i], band2.mix, Fma::apply (filtered1[i], band1.mix, run[i]));
+}
+
+template <typename Fma, int channels, int curve1, int curve2>
+[[gnu::always_inline]] inline void runBands (float* const* samples, int numSamples, ChannelBands* bands,
                                              const VantrelBand& band1, const VantrelBand& band2, float gain)
 {
     for (auto start = 0; start < numSamples; start += runLength)
     {
         const auto length = std::min (runLength, numSamples - start);
-        auto* run = samples + start;
-        float filtered1[runLength], filtered2[runLength];
+        float filtered1[(size_t)channels][runLength], filtered2[(size_t)channels][runLength];
 
         for (auto i = 0; i < length; ++i)
+            for (auto c = 0; c < channels; ++c)
+            {
+                const auto dry = samples[c][start + i];
+                filtered1[c][i] = bands[c].filter1->processSample (0, dry);
+                filtered2[c][i] = bands[c].filter2->processSample (0, dry);
+            }
+
+        for (auto c = 0; c < channels; ++c)
         {
-            filtered1[i] = bands.filter1.processSample (0, run[i]);
-            filtered2[i] = bands.filter2.processSample (0, run[i]);
+            bands[c].lastOutput1 = filtered1[c][length - 1];
+            bands[c].lastOutput2 = filtered2[c][length - 1];
+            shapeAndMix<Fma, curve1, curve2> (samples[c] + start, length, filtered1[c], filtered2[c], band1, band2,
+                                              gain);
         }
-
-        bands.lastOutput1 = filtered1[length - 1];
-        bands.lastOutput2 = filtered2[length - 1];
-
-        // The lanes past the run's end shape silence, which nothing reads.
-        const auto lanesEnd = (length + vector::lanes - 1) / vector::lanes * vector::lanes;
-        std::fill (filtered1 + length, filtered1 + lanesEnd, 0.0f);
-        std::fill (filtered2 + length, filtered2 + lanesEnd, 0.0f);
-
-        for (auto i = 0; i < length; i += vector::lanes)
-        {
-            vector::store (filtered1 + i, shape<curve1> (vector::load (filtered1 + i) * band1.drive));
-            vector::store (filtered2 + i, shape<curve2> (vector::load (filtered2 + i) * band2.drive));
-        }
-
-        for (auto i = 0; i < length; ++i)
-            run[i] = gain * Fma::apply (filtered2[i], band2.mix, Fma::apply (filtered1[i], band1.mix, run[i]));
     }
 }
 
-using BandLoop = void (*) (float*, int, ChannelBands&, const VantrelBand&, const VantrelBand&, float);
+using BandLoop = void (*) (float* const*, int, ChannelBands*, const VantrelBand&, const VantrelBand&, float);
 
-// Each loop is compiled once for every pair of curves, so that the curve choice costs nothing
-// per sample, and once for each way to the multiply-add.
+// Each loop is compiled for one channel and for a pair, for every pair of curves, so that the
+// curve choice costs nothing per sample, and once for each way to the multiply-add.
 struct LoopsWithFmaInstruction
 {
-    template <int curve1, int curve2>
-    __attribute__ ((target ("fma"))) static void run (float* samples, int numSamples, ChannelBands& bands,
+    template <int channels, int curve1, int curve2>
+    __attribute__ ((target ("fma"))) static void run (float* const* samples, int numSamples, ChannelBands* bands,
                                                       const VantrelBand& band1, const VantrelBand& band2, float gain)
     {
-        runBands<FmaInstruction, curve1, curve2> (samples, numSamples, bands, band1, band2, gain);
+        runBands<FmaInstruction, channels, curve1, curve2> (samples, numSamples, bands, band1, band2, gain);
     }
 };
 
 struct LoopsWithEmulatedFma
 {
-    template <int curve1, int curve2>
-    static void run (float* samples, int numSamples, ChannelBands& bands, const VantrelBand& band1,
+    template <int channels, int curve1, int curve2>
+    static void run (float* const* samples, int numSamples, ChannelBands* bands, const VantrelBand& band1,
                      const VantrelBand& band2, float gain)
     {
-        runBands<EmulatedFma, curve1, curve2> (samples, numSamples, bands, band1, band2, gain);
+        runBands<EmulatedFma, channels, curve1, curve2> (samples, numSamples, bands, band1, band2, gain);
     }
 };
 
-template <typename Loops, int curve1, int... curves2>
+template <typename Loops, int channels, int curve1, int... curves2>
 constexpr std::array<BandLoop, sizeof...(curves2)> bandLoopsFor (std::integer_sequence<int, curves2...>)
 {
-    return { &Loops::template run<curve1, curves2>... };
+    return { &Loops::template run<channels, curve1, curves2>... };
 }
 
-template <typename Loops, int... curves1>
+template <typename Loops, int channels, int... curves1>
 constexpr auto bandLoopTable (std::integer_sequence<int, curves1...>)
 {
-    return std::array{ bandLoopsFor<Loops, curves1> (std::make_integer_sequence<int, numCurves + 1>())... };
+    return std::array{ bandLoopsFor<Loops, channels, curves1> (std::make_integer_sequence<int, numCurves + 1>())... };
 }
 
+// By channel count (one or a pair), then by the two curves.
 template <typename Loops>
-constexpr auto bandLoopsOf = bandLoopTable<Loops> (std::make_integer_sequence<int, numCurves + 1>());
+constexpr std::array bandLoopsOf{ bandLoopTable<Loops, 1> (std::make_integer_sequence<int, numCurves + 1>()),
+                                  bandLoopTable<Loops, 2> (std::make_integer_sequence<int, numCurves + 1>()) };
+static_assert (bandLoopsOf<LoopsWithEmulatedFma>.size() == maxChannelsPerLoop);
 
 // The choice is the processor's, the same for every instance; instances may be prepared on one
 // thread while others process on another.
@@ -217,20 +235,31 @@ void VantrelDriveChain::forceEmulatedFmaForTesting (bool forced)
     emulationForced = forced;
 }
 
-void VantrelDriveChain::processChannel (float* samples, int numSamples, Filter& filter1, Filter& filter2,
-                                        const VantrelBand& band1, const VantrelBand& band2, float gain)
+void VantrelDriveChain::process (float* const* channels, int numChannels, int numSamples, Filter* filters1,
+                                 Filter* filters2, const VantrelBand& band1, const VantrelBand& band2, float gain)
 {
     const auto& loops = fmaInstructionChosen.load (std::memory_order_relaxed) ? bandLoopsOf<LoopsWithFmaInstruction>
                                                                               : bandLoopsOf<LoopsWithEmulatedFma>;
-    ChannelBands bands{ filter1, filter2 };
-    loops[(size_t)curveSlot (band1.curve)][(size_t)curveSlot (band2.curve)](samples, numSamples, bands, band1, band2,
-                                                                            gain);
 
-    if (!std::isfinite (bands.lastOutput1))
-        filter1.reset();
+    for (auto first = 0; first < numChannels; first += maxChannelsPerLoop)
+    {
+        const auto count = std::min (maxChannelsPerLoop, numChannels - first);
+        ChannelBands bands[maxChannelsPerLoop];
+        for (auto c = 0; c < count; ++c)
+            bands[c] = { filters1 + first + c, filters2 + first + c };
 
-    if (!std::isfinite (bands.lastOutput2))
-        filter2.reset();
+        loops[(size_t)count - 1][(size_t)curveSlot (band1.curve)][(size_t)curveSlot (band2.curve)](
+            channels + first, numSamples, bands, band1, band2, gain);
+
+        for (auto c = 0; c < count; ++c)
+        {
+            if (!std::isfinite (bands[c].lastOutput1))
+                bands[c].filter1->reset();
+
+            if (!std::isfinite (bands[c].lastOutput2))
+                bands[c].filter2->reset();
+        }
+    }
 }
 
 float VantrelDriveChain::applyDistortion (float sample, float drive, int curveIndex)

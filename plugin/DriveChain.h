@@ -26,11 +26,12 @@ public:
     static void chooseLoop();
     static bool runsFmaInstruction();
 
-    // Runs one channel's samples in place. A non-finite input sample would poison a filter's
-    // state for the rest of the session; such a state shows in the band's last output of the
-    // run, so the filter is reset there and the next block starts clean.
-    static void processChannel (float* samples, int numSamples, Filter& filter1, Filter& filter2,
-                                const VantrelBand& band1, const VantrelBand& band2, float gain);
+    // Runs the channels in place, channel i through filters1[i] and filters2[i]. A non-finite
+    // input sample would poison a filter's state for the rest of the session; such a state shows
+    // in the band's last output of the block, so the filter is reset there and the next block
+    // starts clean.
+    static void process (float* const* channels, int numChannels, int numSamples, Filter* filters1, Filter* filters2,
+                         const VantrelBand& band1, const VantrelBand& band2, float gain);
 
     static float applyDistortion (float sample, float drive, int curveIndex);
 

@@ -203,19 +203,11 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         filter2.setResonance (band2.resonance);
     }
 
-    for (auto channel = 0; channel < numInputs; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
+    VantrelDriveChain::process (buffer.getArrayOfWritePointers(), filteredChannels, numSamples, filters1.data(),
+                                filters2.data(), band1.band, band2.band, gain);
 
-        if (channel >= filteredChannels)
-        {
-            juce::FloatVectorOperations::multiply (samples, gain, numSamples);
-            continue;
-        }
-
-        VantrelDriveChain::processChannel (samples, numSamples, filters1[(size_t)channel], filters2[(size_t)channel],
-                                           band1.band, band2.band, gain);
-    }
+    for (auto channel = filteredChannels; channel < numInputs; ++channel)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, numSamples);
 }
 
 bool VantrelAudioProcessor::hasEditor() const
