@@ -6,6 +6,7 @@
 // at the levels a user's audio reaches. processBlock works in place, so each of its blocks is
 // first copied from that signal; restoreInput measures the copy alone, to be taken out.
 
+#include "DriveChain.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -83,10 +84,13 @@ void restoreInput (juce::AudioBuffer<float>& buffer, int& position, int blockSiz
     benchmark::ClobberMemory();
 }
 
+// With the loop this processor chooses, or with the one that processors without FMA run.
+template <bool emulatedFma>
 void processBlock (benchmark::State& state)
 {
     const Case benchmarkCase (state);
 
+    VantrelDriveChain::forceEmulatedFmaForTesting (emulatedFma);
     VantrelAudioProcessor processor;
     const auto set = benchmarkCase.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -111,6 +115,7 @@ void processBlock (benchmark::State& state)
 
     if (benchmarkCase.blockSize > 0)
         reportPerSample (state, benchmarkCase.channels, benchmarkCase.blockSize);
+    VantrelDriveChain::forceEmulatedFmaForTesting (false);
 }
 
 void restoreInputOnly (benchmark::State& state)
@@ -332,7 +337,8 @@ public:
     void printRatios() const
     {
         std::cout << "\nns per sample and channel, stereo at 48 kHz (copy of the input taken out of processBlock):\n"
-                  << "curve          block  processBlock  plainLoop  ratio  plain+frameworkFilter  ratio\n";
+                  << "curve          block  processBlock  plainLoop  ratio  plain+frameworkFilter  ratio"
+                     "  emulatedFma  ratio\n";
 
         for (int curve = 0; curve < numCurves; ++curve)
             for (const auto block : perSampleBlocks)
@@ -342,12 +348,15 @@ public:
                 const auto process = find ("processBlock/" + args + std::to_string (curve)) - copy;
                 const auto plain = find ("plainLoop/" + args + std::to_string (curve));
                 const auto framework = find ("plainLoopWithFrameworkFilter/" + args + std::to_string (curve));
+                const auto emulated = find ("processBlockWithEmulatedFma/" + args + std::to_string (curve)) - copy;
                 std::cout << juce::String (curveNames[curve]).paddedRight (' ', 14)
                           << juce::String (block).paddedLeft (' ', 6) << juce::String (process, 1).paddedLeft (' ', 14)
                           << juce::String (plain, 1).paddedLeft (' ', 11)
                           << juce::String (process / plain, 2).paddedLeft (' ', 7)
                           << juce::String (framework, 1).paddedLeft (' ', 23)
-                          << juce::String (process / framework, 2).paddedLeft (' ', 7) << "\n";
+                          << juce::String (process / framework, 2).paddedLeft (' ', 7)
+                          << juce::String (emulated, 1).paddedLeft (' ', 13)
+                          << juce::String (emulated / plain, 2).paddedLeft (' ', 7) << "\n";
             }
     }
 
@@ -362,11 +371,12 @@ private:
 };
 } // namespace
 
-BENCHMARK (processBlock)->Apply (perSampleCases);
+BENCHMARK (processBlock<false>)->Name ("processBlock")->Apply (perSampleCases);
+BENCHMARK (processBlock<true>)->Name ("processBlockWithEmulatedFma")->Apply (perSampleCases);
 BENCHMARK (restoreInputOnly)->Apply (copyCases);
 BENCHMARK (plainLoop<PlainBand>)->Name ("plainLoop")->Apply (perSampleCases);
 BENCHMARK (plainLoop<FrameworkBand>)->Name ("plainLoopWithFrameworkFilter")->Apply (perSampleCases);
-BENCHMARK (processBlock)->Name ("processBlockFixedCost")->Apply (fixedCostCases);
+BENCHMARK (processBlock<false>)->Name ("processBlockFixedCost")->Apply (fixedCostCases);
 BENCHMARK (parameterLookups);
 
 int main (int argc, char** argv)

@@ -1,12 +1,8 @@
 #include "PluginProcessor.h"
+#include "DriveChain.h"
 #include "ExactMath.h"
 #include "PluginEditor.h"
-
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <string_view>
-#include <utility>
+#include "StateGuard.h"
 
 namespace
 {
@@ -14,11 +10,6 @@ namespace
 // coefficient (a tangent) to stay finite; at 44.1 kHz the bound is 21.6 kHz, above
 // the top of the frequency range, so those rates are not touched.
 constexpr double maxCutoffFractionOfSampleRate = 0.49;
-
-float limit (float value, float low, float high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
 
 juce::ParameterID idOf (const char* parameterID)
 {
@@ -52,8 +43,8 @@ void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& filter, const 
 
 struct BandSettings
 {
-    float frequency, resonance, drive, mix;
-    int curve;
+    float frequency, resonance;
+    VantrelBand band;
 };
 
 struct BandParameterIds
@@ -63,107 +54,6 @@ struct BandParameterIds
 
 constexpr BandParameterIds bandParameterIds[]{ { "freq1", "q1", "drive1", "mix1", "type1" },
                                                { "freq2", "q2", "drive2", "mix2", "type2" } };
-
-// Curve 5 stands for every index outside the list: the driven sample passes unshaped.
-constexpr int numCurves = 5;
-constexpr int unshaped = numCurves;
-
-template <int curve>
-float shape (float x)
-{
-    if constexpr (curve == 0)
-        return limit (1.8f * x, -0.6f, 0.6f);
-    else if constexpr (curve == 1)
-        return x > 0.0f ? morvelt::math::tanh (1.2f * x) : limit (2.5f * x, -0.4f, 0.0f);
-    else if constexpr (curve == 2)
-        return (x / (std::abs (x) + 1.0f)) * 1.2f;
-    else if constexpr (curve == 3)
-        return morvelt::math::tanh (8.0f * x) * 0.85f;
-    else if constexpr (curve == 4)
-        return limit (morvelt::math::tanh (2.2f * x), -0.75f, 0.75f);
-    else
-        return x;
-}
-
-int curveSlot (int curveIndex)
-{
-    return curveIndex >= 0 && curveIndex < numCurves ? curveIndex : unshaped;
-}
-
-using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
-
-struct ChannelBands
-{
-    BandFilter& filter1;
-    BandFilter& filter2;
-    float lastOutput1 = 0.0f, lastOutput2 = 0.0f;
-};
-
-// The per-sample loop of one channel, compiled once for every pair of curves so that
-// the curve choice costs nothing per sample.
-template <int curve1, int curve2>
-void runBands (float* samples, int numSamples, ChannelBands& bands, const BandSettings& band1,
-               const BandSettings& band2, float gain)
-{
-    for (auto i = 0; i < numSamples; ++i)
-    {
-        const auto dry = samples[i];
-        bands.lastOutput1 = bands.filter1.processSample (0, dry);
-        bands.lastOutput2 = bands.filter2.processSample (0, dry);
-        const auto shaped1 = shape<curve1> (bands.lastOutput1 * band1.drive);
-        const auto shaped2 = shape<curve2> (bands.lastOutput2 * band2.drive);
-        const auto withBand1 = morvelt::math::fma (shaped1, band1.mix, dry);
-        const auto withBoth = morvelt::math::fma (shaped2, band2.mix, withBand1);
-        samples[i] = gain * withBoth;
-    }
-}
-
-using BandLoop = void (*) (float*, int, ChannelBands&, const BandSettings&, const BandSettings&, float);
-
-template <int curve1, int... curves2>
-constexpr std::array<BandLoop, sizeof...(curves2)> bandLoopsFor (std::integer_sequence<int, curves2...>)
-{
-    return { &runBands<curve1, curves2>... };
-}
-
-template <int... curves1>
-constexpr auto bandLoopTable (std::integer_sequence<int, curves1...>)
-{
-    return std::array{ bandLoopsFor<curves1> (std::make_integer_sequence<int, numCurves + 1>())... };
-}
-
-constexpr auto bandLoops = bandLoopTable (std::make_integer_sequence<int, numCurves + 1>());
-
-// Two faults of the framework's XML reader make some corrupt blobs dangerous. It steps over
-// a multi-byte character by its first byte alone, so a broken sequence leads it past the end
-// of the text; and a processing instruction followed by text inside an element makes it loop
-// for ever. A state of ours is valid UTF-8 whose only processing instruction is the XML
-// declaration at its start; any other text is no state of ours and is ignored like any
-// unusable blob.
-bool isSafeToParse (const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= 8)
-        return false;
-
-    const auto declaredLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
-    const auto* text = static_cast<const char*> (data) + 8;
-
-    if (length <= 0 || !juce::CharPointer_UTF8::isValidString (text, length))
-        return false;
-
-    // What the reader sees: the text up to its first zero byte.
-    const std::string_view document (text, ::strnlen (text, (size_t)length));
-    auto body = document.find_first_not_of (" \t\r\n");
-
-    if (body != std::string_view::npos && document.compare (body, 2, "<?") == 0)
-    {
-        const auto declarationEnd = document.find ("?>", body);
-        body = declarationEnd == std::string_view::npos ? document.size() : declarationEnd + 2;
-    }
-
-    return body == std::string_view::npos || document.find ("<?", body) == std::string_view::npos;
-}
 } // namespace
 
 VantrelAudioProcessor::VantrelAudioProcessor()
@@ -253,6 +143,7 @@ void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     }
 
     maxCutoffHz = (float)(sampleRate * maxCutoffFractionOfSampleRate);
+    VantrelDriveChain::chooseLoop();
 }
 
 void VantrelAudioProcessor::releaseResources() {}
@@ -272,23 +163,7 @@ int VantrelAudioProcessor::readCurveIndex (juce::StringRef parameterID) const
 
 float VantrelAudioProcessor::applyDistortion (float sample, float drive, int curveIndex)
 {
-    const auto x = sample * drive;
-
-    switch (curveSlot (curveIndex))
-    {
-        case 0:
-            return shape<0> (x);
-        case 1:
-            return shape<1> (x);
-        case 2:
-            return shape<2> (x);
-        case 3:
-            return shape<3> (x);
-        case 4:
-            return shape<4> (x);
-        default:
-            return shape<unshaped> (x);
-    }
+    return VantrelDriveChain::applyDistortion (sample, drive, curveIndex);
 }
 
 void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -304,8 +179,9 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // One snapshot of the parameters per block: changes land at the next block boundary.
     const auto readBand = [this] (const BandParameterIds& ids)
     {
-        return BandSettings{ readValue (ids.frequency), readValue (ids.resonance), readValue (ids.drive),
-                             readValue (ids.mix), readCurveIndex (ids.curve) };
+        return BandSettings{ readValue (ids.frequency),
+                             readValue (ids.resonance),
+                             { readValue (ids.drive), readValue (ids.mix), readCurveIndex (ids.curve) } };
     };
     const auto band1 = readBand (bandParameterIds[0]);
     const auto band2 = readBand (bandParameterIds[1]);
@@ -327,29 +203,11 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         filter2.setResonance (band2.resonance);
     }
 
-    for (auto channel = 0; channel < numInputs; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
+    VantrelDriveChain::process (buffer.getArrayOfWritePointers(), filteredChannels, numSamples, filters1.data(),
+                                filters2.data(), band1.band, band2.band, gain);
 
-        if (channel >= filteredChannels)
-        {
-            juce::FloatVectorOperations::multiply (samples, gain, numSamples);
-            continue;
-        }
-
-        ChannelBands bands{ filters1[(size_t)channel], filters2[(size_t)channel] };
-        bandLoops[(size_t)curveSlot (band1.curve)][(size_t)curveSlot (band2.curve)](samples, numSamples, bands, band1,
-                                                                                    band2, gain);
-
-        // A non-finite input sample would poison a filter's state for the rest of the
-        // session. Such a state shows in the band's last output of the block, so one
-        // check per block lets the next block start from a clean filter.
-        if (!std::isfinite (bands.lastOutput1))
-            bands.filter1.reset();
-
-        if (!std::isfinite (bands.lastOutput2))
-            bands.filter2.reset();
-    }
+    for (auto channel = filteredChannels; channel < numInputs; ++channel)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, numSamples);
 }
 
 bool VantrelAudioProcessor::hasEditor() const

@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     googletest libgtest-dev libbenchmark-dev
     lv2-dev liblilv-dev sordi lilv-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev qemu-user
     fonts-dejavu-core xvfb xauth x11-utils imagemagick time
     lintian libxss1 desktop-file-utils
     "$@"

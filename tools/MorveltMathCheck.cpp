@@ -2,8 +2,11 @@
 // platform's C library over every float input, with and without flush-to-zero, and prints how
 // many answers differ and what each costs. On Linux the C library is the reference the header
 // reproduces, so every count must be 0; elsewhere the counts show how far the library strays.
+// The vector tanh (plugin/ExactVectorMath.h) is compared with the scalar one, in every lane, as
+// the loops of both kinds compile it; those counts must be 0 everywhere.
 
 #include "ExactMath.h"
+#include "ExactVectorMath.h"
 
 #include <xmmintrin.h>
 
@@ -37,18 +40,20 @@ struct Sweep
     std::mutex printing;
     int printed = 0;
 
-    void report (const char* what, float x, float ours, float library)
+    void report (const char* what, float x, float ours, float reference)
     {
         ++differing;
         const std::lock_guard<std::mutex> lock (printing);
         if (printed++ < 3)
-            std::printf ("    %s(%a) [0x%08" PRIx32 "]: ours %a, library %a\n", what, (double)x, bitsOf (x),
-                         (double)ours, (double)library);
+            std::printf ("    %s(%a) [0x%08" PRIx32 "]: ours %a, reference %a\n", what, (double)x, bitsOf (x),
+                         (double)ours, (double)reference);
     }
 };
 
-// Every float input, split over the machine's cores.
-void sweepAllInputs (const char* name, float (*ours) (float), float (*library) (float), bool flushToZero)
+constexpr std::uint32_t inputsPerRun = 1024;
+
+// Every float input, split over the machine's cores; check takes a run of consecutive inputs.
+void sweepAllInputs (const char* name, const std::function<void (std::uint32_t first, Sweep&)>& check, bool flushToZero)
 {
     Sweep sweep;
     const auto threads = std::max (1u, std::thread::hardware_concurrency());
@@ -62,22 +67,67 @@ void sweepAllInputs (const char* name, float (*ours) (float), float (*library) (
                 if (flushToZero)
                     _mm_setcsr (_mm_getcsr() | flushToZeroAndDenormalsAreZero);
 
-                for (std::uint64_t i = t; i < (std::uint64_t{ 1 } << 32); i += threads)
-                {
-                    const auto x = floatOf ((std::uint32_t)i);
-                    const auto a = ours (x), b = library (x);
-                    if (!sameAnswer (a, b))
-                        sweep.report (name, x, a, b);
-                }
+                for (std::uint64_t run = t; run < (std::uint64_t{ 1 } << 32) / inputsPerRun; run += threads)
+                    check ((std::uint32_t) (run * inputsPerRun), sweep);
             });
 
     for (auto& worker : workers)
         worker.join();
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    std::printf ("%-6s %-14s all 2^32 inputs: %" PRIu64 " differ (%.4f %%), %.1f s on %u threads\n", name,
+    std::printf ("%-22s %-14s all 2^32 inputs: %" PRIu64 " differ (%.4f %%), %.1f s on %u threads\n", name,
                  flushToZero ? "flush-to-zero" : "IEEE", sweep.differing.load(),
                  100.0 * (double)sweep.differing.load() / 4294967296.0, seconds, threads);
+}
+
+void sweepAgainstLibrary (const char* name, float (*ours) (float), float (*library) (float), bool flushToZero)
+{
+    const auto check = [=] (std::uint32_t first, Sweep& sweep)
+    {
+        for (auto bits = first; bits - first < inputsPerRun; ++bits)
+        {
+            const auto x = floatOf (bits);
+            const auto a = ours (x), b = library (x);
+            if (!sameAnswer (a, b))
+                sweep.report (name, x, a, b);
+        }
+    };
+    sweepAllInputs (name, check, flushToZero);
+}
+
+using VectorTanh = void (*) (const float*, float*);
+
+void vectorTanh (const float* x, float* y)
+{
+    using namespace morvelt::math::vector;
+    store (y, morvelt::math::vector::tanh (load (x)));
+}
+
+// As the loop with the FMA instruction compiles it.
+__attribute__ ((target ("fma"))) void vectorTanhWithFma (const float* x, float* y)
+{
+    using namespace morvelt::math::vector;
+    store (y, morvelt::math::vector::tanh (load (x)));
+}
+
+// The lanes take consecutive inputs, so that every input passes through every lane position.
+void sweepVectorTanh (const char* name, VectorTanh ours, bool flushToZero)
+{
+    using morvelt::math::vector::lanes;
+    const auto check = [=] (std::uint32_t first, Sweep& sweep)
+    {
+        for (auto bits = first; bits - first < inputsPerRun; bits += lanes)
+        {
+            float x[lanes], y[lanes];
+            for (std::uint32_t lane = 0; lane < lanes; ++lane)
+                x[lane] = floatOf (bits + lane);
+            ours (x, y);
+            for (std::uint32_t lane = 0; lane < lanes; ++lane)
+                if (!sameAnswer (y[lane], morvelt::math::tanh (x[lane])))
+                    sweep.report (name, x[lane], y[lane], morvelt::math::tanh (x[lane]));
+        }
+    };
+    sweepAllInputs (name, check, flushToZero);
 }
 
 // Random triples, plus the cases where a product lands exactly on or next to a rounding
@@ -102,7 +152,7 @@ void checkFma (bool flushToZero)
     }
 
     _mm_setcsr (_mm_getcsr() & ~flushToZeroAndDenormalsAreZero);
-    std::printf ("fma    %-14s %" PRIu64 " random triples: %" PRIu64 " differ (%.4f %%)\n",
+    std::printf ("%-22s %-14s %" PRIu64 " random triples: %" PRIu64 " differ (%.4f %%)\n", "fma",
                  flushToZero ? "flush-to-zero" : "IEEE", count, sweep.differing.load(),
                  100.0 * (double)sweep.differing.load() / (double)count);
 }
@@ -146,8 +196,11 @@ int main (int argc, char** argv)
     {
         for (const auto flushToZero : { false, true })
         {
-            sweepAllInputs ("tanh", &morvelt::math::tanh, &libraryTanh, flushToZero);
-            sweepAllInputs ("pow10", &morvelt::math::pow10, &libraryPow10, flushToZero);
+            sweepAgainstLibrary ("tanh", &morvelt::math::tanh, &libraryTanh, flushToZero);
+            sweepAgainstLibrary ("pow10", &morvelt::math::pow10, &libraryPow10, flushToZero);
+            sweepVectorTanh ("vector tanh", &vectorTanh, flushToZero);
+            if (__builtin_cpu_supports ("fma"))
+                sweepVectorTanh ("vector tanh, FMA loop", &vectorTanhWithFma, flushToZero);
             checkFma (flushToZero);
         }
     }

@@ -1,3 +1,4 @@
+#include "DriveChain.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -6,39 +7,50 @@
 
 #include <cmath>
 
+// Both loops of the drive chain: the processor's own and, where that one has the FMA
+// instruction, the emulated one.
 TEST (Realtime, ProcessBlockNeverAllocates)
 {
     constexpr int largestBlock = 8192;
 
-    for (const auto channels : { 1, 2 })
+    for (const auto emulatedFma : { false, true })
     {
-        for (const auto rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        VantrelDriveChain::forceEmulatedFmaForTesting (emulatedFma);
+
+        for (const auto channels : { 1, 2 })
         {
-            VantrelAudioProcessor processor;
-            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (set);
-            layout.outputBuses.add (set);
-            ASSERT_TRUE (processor.setBusesLayout (layout));
-            processor.prepareToPlay (rate, largestBlock);
-            processor.apvts.getParameter ("type1")->setValueNotifyingHost (0.75f);
-
-            juce::AudioBuffer<float> buffer (channels, largestBlock);
-            juce::MidiBuffer midi;
-
-            for (const auto blockSize : { 0, 1, 37, 512, largestBlock })
+            for (const auto rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
             {
-                buffer.setSize (channels, blockSize, false, false, true);
-                for (int c = 0; c < channels; ++c)
-                    for (int i = 0; i < blockSize; ++i)
-                        buffer.setSample (c, i, std::sin ((float)i * 0.05f));
+                VantrelAudioProcessor processor;
+                const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (set);
+                layout.outputBuses.add (set);
+                ASSERT_TRUE (processor.setBusesLayout (layout));
+                processor.prepareToPlay (rate, largestBlock);
+                processor.apvts.getParameter ("type1")->setValueNotifyingHost (0.75f);
 
-                const AllocationCounter counter;
-                processor.processBlock (buffer, midi);
-                EXPECT_EQ (counter.count(), 0) << channels << " channel(s), " << rate << " Hz, block of " << blockSize;
+                juce::AudioBuffer<float> buffer (channels, largestBlock);
+                juce::MidiBuffer midi;
+
+                for (const auto blockSize : { 0, 1, 37, 512, largestBlock })
+                {
+                    buffer.setSize (channels, blockSize, false, false, true);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample (c, i, std::sin ((float)i * 0.05f));
+
+                    const AllocationCounter counter;
+                    processor.processBlock (buffer, midi);
+                    EXPECT_EQ (counter.count(), 0)
+                        << (VantrelDriveChain::runsFmaInstruction() ? "FMA instruction, " : "emulated FMA, ")
+                        << channels << " channel(s), " << rate << " Hz, block of " << blockSize;
+                }
             }
         }
     }
+
+    VantrelDriveChain::forceEmulatedFmaForTesting (false);
 }
 
 TEST (Realtime, TheCounterSeesAllocations)

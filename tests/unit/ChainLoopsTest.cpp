@@ -1,0 +1,164 @@
+// Both loops of the drive chain, the one with the FMA instruction and the one with its exact
+// emulation, give the committed golden render and every setting's fingerprint, bit for bit.
+// The processor decides which loop runs; a loop the processor cannot run is skipped, with a
+// note. Run under an emulator with a processor model that lacks FMA, this proves the loop that
+// such machines run.
+
+#include "DriveChain.h"
+#include "PluginProcessor.h"
+
+#include "../host/GoldenRender.h"
+#include "../host/SoundCases.h"
+#include "../host/WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace morvelt::test
+{
+namespace
+{
+enum class Loop
+{
+    fmaInstruction,
+    emulatedFma
+};
+
+const char* nameOf (Loop loop)
+{
+    return loop == Loop::fmaInstruction ? "the loop with the FMA instruction" : "the loop with the emulated FMA";
+}
+
+class ChainLoop : public ::testing::TestWithParam<Loop>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Loop::fmaInstruction && !__builtin_cpu_supports ("fma"))
+        {
+            GTEST_SKIP() << "this processor has no FMA instruction";
+        }
+
+        VantrelDriveChain::forceEmulatedFmaForTesting (GetParam() == Loop::emulatedFma);
+    }
+
+    void TearDown() override
+    {
+        VantrelDriveChain::forceEmulatedFmaForTesting (false);
+        if (!IsSkipped())
+            std::cout << "[ loop     ] " << nameOf (GetParam()) << " ran" << std::endl;
+    }
+
+    // Prepares the processor as a host does, and checks the loop it chose.
+    void prepare (VantrelAudioProcessor& processor, int channels, double sampleRate)
+    {
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        const auto ran = VantrelDriveChain::runsFmaInstruction() ? Loop::fmaInstruction : Loop::emulatedFma;
+        ASSERT_EQ (ran, GetParam()) << nameOf (ran) << " ran";
+    }
+
+    static std::vector<std::vector<float>> render (VantrelAudioProcessor& processor,
+                                                   std::vector<std::vector<float>> signal)
+    {
+        const auto length = signal.empty() ? 0 : (int)signal.front().size();
+        juce::MidiBuffer midi;
+
+        for (auto start = 0; start < length; start += blockSize)
+        {
+            const auto samples = juce::jmin (blockSize, length - start);
+            juce::AudioBuffer<float> block ((int)signal.size(), samples);
+            for (size_t c = 0; c < signal.size(); ++c)
+                block.copyFrom ((int)c, 0, signal[c].data() + start, samples);
+
+            processor.processBlock (block, midi);
+
+            for (size_t c = 0; c < signal.size(); ++c)
+                std::copy_n (block.getReadPointer ((int)c), samples, signal[c].data() + start);
+        }
+        return signal;
+    }
+
+    static void set (VantrelAudioProcessor& processor, const std::string& id, const std::string& text)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    }
+
+    static constexpr int blockSize = 512;
+};
+
+TEST_P (ChainLoop, RendersTheGoldenOutput)
+{
+    const auto input = readWav (juce::File (MORVELT_TEST_DATA "/golden-in.wav"));
+    const auto golden = readWav (juce::File (MORVELT_TEST_DATA "/golden-out.wav"));
+    ASSERT_FALSE (input.empty());
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+        juce::File (MORVELT_TEST_DATA "/golden-in.wav").createInputStream().release(), true));
+    VantrelAudioProcessor processor;
+    prepare (processor, (int)input.size(), reader->sampleRate);
+    for (const auto& [id, value] : goldenSetting)
+        set (processor, id, value);
+
+    EXPECT_EQ (render (processor, input), golden);
+}
+
+TEST_P (ChainLoop, RendersEverySettingAsTheModelAndTheLinuxFingerprint)
+{
+    for (const auto& c : soundCases)
+    {
+        SCOPED_TRACE (c.name);
+        VantrelAudioProcessor processor;
+        prepare (processor, c.channels, c.sampleRate);
+        for (const auto& [suffix, band] : { std::pair{ "1", c.band1 }, std::pair{ "2", c.band2 } })
+        {
+            set (processor, std::string ("freq") + suffix, band.frequency);
+            set (processor, std::string ("q") + suffix, band.q);
+            set (processor, std::string ("drive") + suffix, band.drive);
+            set (processor, std::string ("mix") + suffix, band.mix);
+            set (processor, std::string ("type") + suffix, curveName (band.curve));
+        }
+        set (processor, "outputGain", c.outputGain);
+
+        const auto input = soundCaseInput (c);
+        const auto output = render (processor, input);
+
+        for (size_t channel = 0; channel < output.size(); ++channel)
+            EXPECT_EQ (output[channel], renderReference (input[channel], chainSettingOf (c), c.sampleRate))
+                << "channel " << channel;
+
+        EXPECT_EQ (fingerprintOf (output), c.linuxFingerprint)
+            << std::hex << "fingerprint 0x" << fingerprintOf (output);
+    }
+}
+
+// With nothing forced, the processor's own answer decides. The run on an emulated processor
+// without FMA says so, so that it fails rather than skips should the emulator offer FMA.
+TEST (ChainLoopChoice, FollowsTheProcessor)
+{
+    VantrelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (VantrelDriveChain::runsFmaInstruction(), __builtin_cpu_supports ("fma") != 0);
+    if (std::getenv ("MORVELT_TEST_PROCESSOR_WITHOUT_FMA") != nullptr)
+    {
+        EXPECT_FALSE (VantrelDriveChain::runsFmaInstruction());
+    }
+    std::cout << "[ loop     ] this processor runs "
+              << nameOf (VantrelDriveChain::runsFmaInstruction() ? Loop::fmaInstruction : Loop::emulatedFma)
+              << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Loops, ChainLoop, ::testing::Values (Loop::fmaInstruction, Loop::emulatedFma),
+                          [] (const ::testing::TestParamInfo<Loop>& loop)
+                          { return loop.param == Loop::fmaInstruction ? "FmaInstruction" : "EmulatedFma"; });
+} // namespace
+} // namespace morvelt::test
