@@ -8,10 +8,33 @@
 #include <cmath>
 #include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
 
 namespace
 {
+// On x86-64 the FMA instruction is an extension that the loop with it is compiled for and that
+// the processor is asked for when the plug-in is prepared; every 64-bit Arm processor (the macOS
+// build) has it.
+#if defined(__x86_64__) || defined(_M_X64)
+#define MORVELT_WITH_FMA_INSTRUCTION __attribute__ ((target ("fma")))
+
+bool processorHasFmaInstruction()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("fma");
+}
+#else
+#define MORVELT_WITH_FMA_INSTRUCTION
+
+bool processorHasFmaInstruction()
+{
+    return true;
+}
+#endif
+
 namespace vector = morvelt::math::vector;
 
 // The curves take one sample (float) or a lane of samples (vector::Floats) by the same steps.
@@ -37,7 +60,14 @@ bool anyLane (bool condition)
 
 bool anyLane (vector::Ints mask)
 {
+#if defined(__x86_64__) || defined(_M_X64)
     return _mm_movemask_ps ((__m128)mask) != 0;
+#else
+    for (int lane = 0; lane < vector::lanes; ++lane)
+        if (mask[lane] != 0)
+            return true;
+    return false;
+#endif
 }
 
 float magnitudeOf (float x)
@@ -178,8 +208,8 @@ using BandLoop = void (*) (float* const*, int, ChannelBands*, const VantrelBand&
 struct LoopsWithFmaInstruction
 {
     template <int channels, int curve1, int curve2>
-    __attribute__ ((target ("fma"))) static void run (float* const* samples, int numSamples, ChannelBands* bands,
-                                                      const VantrelBand& band1, const VantrelBand& band2, float gain)
+    MORVELT_WITH_FMA_INSTRUCTION static void run (float* const* samples, int numSamples, ChannelBands* bands,
+                                                  const VantrelBand& band1, const VantrelBand& band2, float gain)
     {
         runBands<FmaInstruction, channels, curve1, curve2> (samples, numSamples, bands, band1, band2, gain);
     }
@@ -221,8 +251,7 @@ std::atomic<bool> emulationForced{ false };
 
 void VantrelDriveChain::chooseLoop()
 {
-    __builtin_cpu_init();
-    fmaInstructionChosen = __builtin_cpu_supports ("fma") && !emulationForced;
+    fmaInstructionChosen = processorHasFmaInstruction() && !emulationForced;
 }
 
 bool VantrelDriveChain::runsFmaInstruction()
