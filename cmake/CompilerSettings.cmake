@@ -24,8 +24,9 @@ function(morvelt_own_sources)
 endfunction()
 
 # The sound must be bit-identical on every build: every operation rounds once,
-# except the two explicit std::fma calls of the drive chain. Compilers would
-# otherwise fuse multiply-adds on their own (Clang does so on arm64 by default).
+# except the drive chain's explicit fused multiply-adds (the FMA instruction or
+# its exact emulation). Compilers would otherwise fuse multiply-adds on their own
+# (Clang does so on arm64 by default).
 function(morvelt_exact_float_math target)
     target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
 endfunction()
