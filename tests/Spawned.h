@@ -3,6 +3,8 @@
 // Programs that a test starts, talks to and ends in its own time, beside it: a JACK server, a
 // host, the application.
 
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +97,22 @@ private:
     pid_t pid = -1;
     int toInput = -1;
 };
+
+// A JACK server of the test's own, under a name of its own so that no other server on the machine
+// is touched; the test's clients and the programs it starts find it by JACK_DEFAULT_SERVER. It runs
+// synchronously on the dummy driver, so that every period is processed whole on a loaded machine,
+// and gives its clients five seconds for a period instead of half of one.
+inline void startJackServer (std::unique_ptr<Spawned>& jackd, const juce::String& name, int sampleRate, int period,
+                             const juce::File& log)
+{
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    jackd = std::make_unique<Spawned> (juce::StringArray{ "jackd", "-n", name, "-S", "-t", "5000", "--no-realtime",
+                                                          "-d", "dummy", "-r", juce::String (sampleRate), "-p",
+                                                          juce::String (period) },
+                                       log);
+    ASSERT_TRUE (jackd->started());
+    ASSERT_EQ (runProgram ({ "jack_wait", "-w", "-t", "20" }).exitCode, 0) << jackd->output();
+}
 
 // Waits for something a program does in its own time; false when it has not happened after the
 // given time, which is far longer than it takes.

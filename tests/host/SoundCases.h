@@ -3,9 +3,12 @@
 #include "ReferenceChain.h"
 #include "TestSignals.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvelt::test
@@ -96,6 +99,20 @@ inline ChainSetting chainSettingOf (const SoundCase& c)
     return setting;
 }
 
+// The case's setting by parameter ID, in the plug-in's own units, as a host or a user sets it.
+inline std::vector<std::pair<std::string, std::string>> parameterTextsOf (const SoundCase& c)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& [suffix, band] : { std::pair{ "1", c.band1 }, std::pair{ "2", c.band2 } })
+        texts.insert (texts.end(), { { std::string ("freq") + suffix, band.frequency },
+                                     { std::string ("q") + suffix, band.q },
+                                     { std::string ("drive") + suffix, band.drive },
+                                     { std::string ("mix") + suffix, band.mix },
+                                     { std::string ("type") + suffix, curveName (band.curve) } });
+    texts.emplace_back ("outputGain", c.outputGain);
+    return texts;
+}
+
 inline std::uint64_t fingerprintOf (const std::vector<std::vector<float>>& channels)
 {
     std::uint64_t hash = 0xcbf29ce484222325u;
@@ -116,5 +133,17 @@ inline std::vector<std::vector<float>> soundCaseInput (const SoundCase& c)
     std::vector<std::vector<float>> input{ noise (12000, 21, 0.9f), sine (12000, 180.0, c.sampleRate, 0.7f) };
     input.resize ((size_t)c.channels);
     return input;
+}
+
+// What a case rendered, however it was run: every channel as the independent model renders it,
+// and the bits the Linux build gave.
+inline void expectRenderedAsTheModelAndOnLinux (const SoundCase& c, const std::vector<std::vector<float>>& input,
+                                                const std::vector<std::vector<float>>& output)
+{
+    for (size_t channel = 0; channel < output.size(); ++channel)
+        EXPECT_EQ (output[channel], renderReference (input[channel], chainSettingOf (c), c.sampleRate))
+            << "channel " << channel;
+
+    EXPECT_EQ (fingerprintOf (output), c.linuxFingerprint) << std::hex << "fingerprint 0x" << fingerprintOf (output);
 }
 } // namespace morvelt::test

@@ -124,19 +124,10 @@ protected:
         folder = juce::File::createTempFile ("morvelt-jalv");
         ASSERT_TRUE (folder.createDirectory());
 
-        // A server of the test's own name, so that no other JACK server on the machine is touched.
-        const auto server = "morvelt-test-" + juce::String (getpid());
-        setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
         setenv ("LV2_PATH", juce::File (testedBundle (Format::lv2)).getParentDirectory().getFullPathName().toRawUTF8(),
                 1);
-
-        // Clients get five seconds for a period instead of half of one, for a loaded machine.
-        jackd = std::make_unique<Spawned> (
-            juce::StringArray{ "jackd", "-n", server, "-S", "-t", "5000", "--no-realtime", "-d", "dummy", "-r",
-                               juce::String ((int)sampleRate), "-p", juce::String (period) },
-            folder.getChildFile ("jackd.log"));
-        ASSERT_TRUE (jackd->started());
-        ASSERT_EQ (runProgram ({ "jack_wait", "-w", "-t", "20" }).exitCode, 0) << jackd->output();
+        ASSERT_NO_FATAL_FAILURE (startJackServer (jackd, "morvelt-test-" + juce::String (getpid()), (int)sampleRate,
+                                                  period, folder.getChildFile ("jackd.log")));
 
         // Unbuffered, so that its console's answers reach the log as it gives them.
         jalv = std::make_unique<Spawned> (

@@ -26,4 +26,14 @@ inline int largestEditorDifference (const juce::Image& window, juce::Point<int> 
 }
 
 constexpr int allowedEditorDifference = 2;
+
+constexpr int editorWidth = 720, editorHeight = 390;
+
+// The framework's standalone window shows the editor at the bottom of its content, centred,
+// inside a border of one pixel, under its title bar and the input's notice.
+inline juce::Point<int> editorOriginInWindow (int contentWidth, int contentHeight)
+{
+    constexpr int border = 1;
+    return { (contentWidth - editorWidth) / 2, contentHeight - border - editorHeight };
+}
 } // namespace morvelt::test

@@ -4,6 +4,7 @@
 // JACK's frame count where it began. The application runs on the test's virtual display with the
 // settings the test prepares: JACK, those two clients as its devices, and a sound of its own.
 
+#include "../InProcess.h"
 #include "../RunProgram.h"
 #include "../Spawned.h"
 #include "EditorPixels.h"
@@ -154,21 +155,8 @@ Channels renderOffline (const juce::MemoryBlock& state, const Channels& input)
 {
     VantrelAudioProcessor processor;
     processor.setStateInformation (state.getData(), (int)state.getSize());
-    processor.setRateAndBufferSizeDetails (sampleRate, period);
-    processor.prepareToPlay (sampleRate, period);
-
-    Channels output = input;
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < input.front().size(); start += period)
-    {
-        const auto count = std::min<size_t> (period, input.front().size() - start);
-        std::vector<float*> channels;
-        for (auto& channel : output)
-            channels.push_back (channel.data() + start);
-        juce::AudioBuffer<float> block (channels.data(), (int)channels.size(), (int)count);
-        processor.processBlock (block, midi);
-    }
-    return output;
+    prepareAsHost (processor, (int)input.size(), sampleRate, period);
+    return renderInBlocks (processor, input, period);
 }
 
 // A second of a chord with a pluck's decay in each channel, then half a second of silence for the
@@ -201,7 +189,6 @@ public:
 
     bool found() const { return id.isNotEmpty(); }
 
-    // The editor fills the bottom of the window, under the title bar and the input's notice.
     juce::Point<int> editorOrigin() const
     {
         juce::StringPairArray geometry;
@@ -209,8 +196,7 @@ public:
              juce::StringArray::fromLines (runProgram ({ "xdotool", "getwindowgeometry", "--shell", id }).output))
             geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
                           line.fromFirstOccurrenceOf ("=", false, false));
-        return { (geometry["WIDTH"].getIntValue() - editorWidth) / 2,
-                 geometry["HEIGHT"].getIntValue() - editorBorder - editorHeight };
+        return editorOriginInWindow (geometry["WIDTH"].getIntValue(), geometry["HEIGHT"].getIntValue());
     }
 
     // The notice's button sits at its right end, above the editor.
@@ -241,7 +227,6 @@ public:
         return juce::ImageFileFormat::loadFrom (file);
     }
 
-    static constexpr int editorWidth = 720, editorHeight = 390, editorBorder = 1;
     static constexpr int noticeHeight = 30, noticeInset = 5, noticeButtonWidth = 70;
 
 private:
@@ -265,15 +250,8 @@ protected:
         ASSERT_TRUE (folder.createDirectory());
         setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
 
-        const auto server = "morvelt-standalone-" + juce::String (getpid());
-        setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
-        // Clients get five seconds for a period instead of half of one, for a loaded machine.
-        jackd = std::make_unique<Spawned> (juce::StringArray{ "jackd", "-n", server, "-S", "-t", "5000",
-                                                              "--no-realtime", "-d", "dummy", "-r",
-                                                              juce::String (sampleRate), "-p", juce::String (period) },
-                                           folder.getChildFile ("jackd.log"));
-        ASSERT_TRUE (jackd->started());
-        ASSERT_EQ (runProgram ({ "jack_wait", "-w", "-t", "20" }).exitCode, 0) << jackd->output();
+        ASSERT_NO_FATAL_FAILURE (startJackServer (jackd, "morvelt-standalone-" + juce::String (getpid()), sampleRate,
+                                                  period, folder.getChildFile ("jackd.log")));
     }
 
     static void TearDownTestSuite()

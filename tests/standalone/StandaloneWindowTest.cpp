@@ -26,16 +26,15 @@ HWND findApplicationWindow()
     return nullptr;
 }
 
-// The editor fills the bottom of the window's client area, under the framework's own title bar
-// and the input's notice, inside a border of one pixel.
 juce::Rectangle<int> editorOnScreen (HWND window)
 {
+    using namespace morvelt::test;
     RECT client{};
     GetClientRect (window, &client);
     POINT origin{ 0, 0 };
     ClientToScreen (window, &origin);
-    constexpr int width = 720, height = 390, border = 1;
-    return { origin.x + (client.right - width) / 2, origin.y + client.bottom - border - height, width, height };
+    return juce::Rectangle<int> (editorWidth, editorHeight)
+        .withPosition (juce::Point<int> (origin.x, origin.y) + editorOriginInWindow (client.right, client.bottom));
 }
 } // namespace
 

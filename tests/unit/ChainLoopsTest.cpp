@@ -7,6 +7,7 @@
 #include "DriveChain.h"
 #include "PluginProcessor.h"
 
+#include "../InProcess.h"
 #include "../host/GoldenRender.h"
 #include "../host/SoundCases.h"
 #include "../host/WavFile.h"
@@ -51,46 +52,19 @@ protected:
             std::cout << "[ loop     ] " << nameOf (GetParam()) << " ran" << std::endl;
     }
 
-    // Prepares the processor as a host does, and checks the loop it chose.
-    void prepare (VantrelAudioProcessor& processor, int channels, double sampleRate)
+    // Prepares the processor as a host does, in the setting given, and checks the loop it chose.
+    void prepare (VantrelAudioProcessor& processor, int channels, double sampleRate,
+                  const std::vector<std::pair<std::string, std::string>>& setting)
     {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        ASSERT_TRUE (processor.setBusesLayout (layout));
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        prepareAsHost (processor, channels, sampleRate, blockSize);
+        for (const auto& [id, text] : setting)
+        {
+            auto* parameter = processor.apvts.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->getValueForText (text));
+        }
 
         const auto ran = VantrelDriveChain::runsFmaInstruction() ? Loop::fmaInstruction : Loop::emulatedFma;
         ASSERT_EQ (ran, GetParam()) << nameOf (ran) << " ran";
-    }
-
-    static std::vector<std::vector<float>> render (VantrelAudioProcessor& processor,
-                                                   std::vector<std::vector<float>> signal)
-    {
-        const auto length = signal.empty() ? 0 : (int)signal.front().size();
-        juce::MidiBuffer midi;
-
-        for (auto start = 0; start < length; start += blockSize)
-        {
-            const auto samples = juce::jmin (blockSize, length - start);
-            juce::AudioBuffer<float> block ((int)signal.size(), samples);
-            for (size_t c = 0; c < signal.size(); ++c)
-                block.copyFrom ((int)c, 0, signal[c].data() + start, samples);
-
-            processor.processBlock (block, midi);
-
-            for (size_t c = 0; c < signal.size(); ++c)
-                std::copy_n (block.getReadPointer ((int)c), samples, signal[c].data() + start);
-        }
-        return signal;
-    }
-
-    static void set (VantrelAudioProcessor& processor, const std::string& id, const std::string& text)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->getValueForText (text));
     }
 
     static constexpr int blockSize = 512;
@@ -105,11 +79,9 @@ TEST_P (ChainLoop, RendersTheGoldenOutput)
     const std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
         juce::File (MORVELT_TEST_DATA "/golden-in.wav").createInputStream().release(), true));
     VantrelAudioProcessor processor;
-    prepare (processor, (int)input.size(), reader->sampleRate);
-    for (const auto& [id, value] : goldenSetting)
-        set (processor, id, value);
+    prepare (processor, (int)input.size(), reader->sampleRate, goldenSetting);
 
-    EXPECT_EQ (render (processor, input), golden);
+    EXPECT_EQ (renderInBlocks (processor, input, blockSize), golden);
 }
 
 TEST_P (ChainLoop, RendersEverySettingAsTheModelAndTheLinuxFingerprint)
@@ -118,26 +90,10 @@ TEST_P (ChainLoop, RendersEverySettingAsTheModelAndTheLinuxFingerprint)
     {
         SCOPED_TRACE (c.name);
         VantrelAudioProcessor processor;
-        prepare (processor, c.channels, c.sampleRate);
-        for (const auto& [suffix, band] : { std::pair{ "1", c.band1 }, std::pair{ "2", c.band2 } })
-        {
-            set (processor, std::string ("freq") + suffix, band.frequency);
-            set (processor, std::string ("q") + suffix, band.q);
-            set (processor, std::string ("drive") + suffix, band.drive);
-            set (processor, std::string ("mix") + suffix, band.mix);
-            set (processor, std::string ("type") + suffix, curveName (band.curve));
-        }
-        set (processor, "outputGain", c.outputGain);
+        prepare (processor, c.channels, c.sampleRate, parameterTextsOf (c));
 
         const auto input = soundCaseInput (c);
-        const auto output = render (processor, input);
-
-        for (size_t channel = 0; channel < output.size(); ++channel)
-            EXPECT_EQ (output[channel], renderReference (input[channel], chainSettingOf (c), c.sampleRate))
-                << "channel " << channel;
-
-        EXPECT_EQ (fingerprintOf (output), c.linuxFingerprint)
-            << std::hex << "fingerprint 0x" << fingerprintOf (output);
+        expectRenderedAsTheModelAndOnLinux (c, input, renderInBlocks (processor, input, blockSize));
     }
 }
 

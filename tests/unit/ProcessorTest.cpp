@@ -1,9 +1,12 @@
 #include "PluginProcessor.h"
 
+#include "../InProcess.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+using morvelt::test::prepareAsHost;
 using Layout = juce::AudioProcessor::BusesLayout;
 
 Layout layoutOf (juce::AudioChannelSet input, juce::AudioChannelSet output)
@@ -22,14 +25,6 @@ juce::AudioBuffer<float> noiseBuffer (int channels, int samples, int seed)
         for (int i = 0; i < samples; ++i)
             buffer.setSample (c, i, random.nextFloat() - 0.5f);
     return buffer;
-}
-
-void prepare (VantrelAudioProcessor& processor, int channels, double sampleRate = 48000.0, int blockSize = 512)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    ASSERT_TRUE (processor.setBusesLayout (layoutOf (set, set)));
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
 }
 
 juce::AudioBuffer<float> process (VantrelAudioProcessor& processor, juce::AudioBuffer<float> buffer)
@@ -140,13 +135,13 @@ TEST (Processor, BlocksBeforeAnyPrepareOnlyApplyTheOutputGain)
 TEST (Processor, PrepareAgainClearsFilterState)
 {
     VantrelAudioProcessor fresh, used;
-    prepare (fresh, 2);
-    prepare (used, 2);
+    prepareAsHost (fresh, 2);
+    prepareAsHost (used, 2);
 
     *used.apvts.getRawParameterValue ("freq1") = 900.0f;
     *fresh.apvts.getRawParameterValue ("freq1") = 900.0f;
     process (used, noiseBuffer (2, 1000, 2));
-    prepare (used, 2);
+    prepareAsHost (used, 2);
 
     const auto probe = noiseBuffer (2, 512, 3);
     EXPECT_TRUE (sameSamples (process (used, probe), process (fresh, probe)));
@@ -155,9 +150,9 @@ TEST (Processor, PrepareAgainClearsFilterState)
 TEST (Processor, GoingFromStereoToMonoDropsTheSecondChannelsFilters)
 {
     VantrelAudioProcessor processor;
-    prepare (processor, 2);
+    prepareAsHost (processor, 2);
     process (processor, noiseBuffer (2, 512, 4));
-    prepare (processor, 1);
+    prepareAsHost (processor, 1);
 
     // A stereo block that arrives without a new prepare finds no filters for channel 1.
     ASSERT_TRUE (
