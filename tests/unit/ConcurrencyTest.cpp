@@ -125,14 +125,16 @@ TEST (ConcurrencyTest, StateIsSavedAndRestoredWhileAudioRuns)
     const juce::MemoryBlock states[]{ stateWith (-12.0f, 2), stateWith (6.0f, 4) };
     {
         AudioThread audio (processor);
-        for (int round = 0; round < 200 || audio.blocksProcessed() < 50; ++round)
-        {
-            const auto& state = states[round % 2];
-            processor.setStateInformation (state.getData(), (int)state.getSize());
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            ASSERT_GT (saved.getSize(), 8u);
-        }
+        // Each round restores both states in turn, so that the second is always the last,
+        // however many rounds the audio thread takes to get through its blocks.
+        for (int round = 0; round < 100 || audio.blocksProcessed() < 50; ++round)
+            for (const auto& state : states)
+            {
+                processor.setStateInformation (state.getData(), (int)state.getSize());
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                ASSERT_GT (saved.getSize(), 8u);
+            }
         EXPECT_TRUE (audio.onlyFiniteOutput());
     }
 
