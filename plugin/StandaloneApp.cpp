@@ -51,10 +51,11 @@ public:
 
     void initialise (const juce::String& commandLine) override
     {
-        if (commandLine.trim().isNotEmpty())
+        const auto arguments = commandLine.trim();
+        if (arguments.isNotEmpty())
         {
             printUsage();
-            const auto askedForHelp = commandLine.trim() == "--help" || commandLine.trim() == "-h";
+            const auto askedForHelp = arguments == "--help" || arguments == "-h";
             setApplicationReturnValue (askedForHelp ? 0 : 2);
             quit();
             return;
