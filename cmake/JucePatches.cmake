@@ -19,29 +19,46 @@
 #       reserve gigabytes, deep nesting exhausts the stack, and text that is not UTF-8 leads
 #       it past the end. The client now walks the tree's bytes first, as the reader would,
 #       and takes a tree that would do any of that as one that does not parse.
-#   lv2-choice-scale-points.patch
-#       The Turtle gave a choice parameter's named choices the values 0 to 1, while the
-#       property (and its lv2:minimum and lv2:maximum) runs over the parameter's own range, 0
-#       to 4 for a curve: a host offering "Tube Screamer" sent 1, which selected "Germanium".
-#       Each choice now carries its value in the parameter's own range.
-#   lv2-answer-patch-get.patch
-#       The client ignored a host's patch:Get, the LV2 way to ask a plug-in for its values
-#       (Ardour's plug-in window asks when it opens), so such a host could show only what it
-#       had set itself: 0 after inserting the plug-in and after reopening a session, while the
-#       plug-in sounded as restored. It now answers with a patch:Set for every parameter asked
-#       for, from the audio thread, without allocating.
 #   lv2-empty-author-links.patch
 #       With the vendor's web site and e-mail left empty, the Turtle held empty links, which
 #       resolve to the address of the Turtle file itself. Empty links are now left out.
 #   lv2-turtle-schema.patch
 #       Statements that the LV2 schemas reject: the UI listed ui:noUserResize as extension
 #       data and opts:interface as a feature, and the presets stored a key declared nowhere.
-#       Two kinds are left. The plug-in uses doap properties without being a doap:Project:
-#       declared one, lilv (and so Ardour and lv2info) takes doap:Project for the plug-in's
-#       class and files it under "Project". The choice parameters carry lv2:portProperty
-#       lv2:enumeration, which the schema gives to ports only: it is the one statement that
-#       such a parameter is a list of named choices, and the LV2 vocabulary has none for
-#       parameters.
+#       One kind is left: the plug-in uses doap properties without being a doap:Project, since
+#       lilv (and so Ardour and lv2info) would take doap:Project for the plug-in's class and file
+#       it under "Project".
+#   lv2-parameters-as-control-ports.patch
+#       The framework gave the parameters to LV2 hosts only as patch:writable properties, which
+#       most hosts do not know: Audacity, MusE, jalv.qt5 and jalv's console, ffmpeg and GStreamer
+#       offered none of them, and Ardour 7.3's property controls read 0. Each parameter is now an
+#       input control port in its own units, after the ports the framework had (their indices
+#       stay), with the parameter's ID as its symbol: a choice as an integer enumeration of its
+#       names, a range skewed towards a positive start as logarithmic, and the unit that
+#       JucePlugin_LV2ParameterUnits names. The host owns a port's value; the plug-in applies it
+#       when it changes. After a state restore the ports' values at the next run are taken as
+#       they stand, so that a host with no values of its own yet (a session or preset that stored
+#       only the plug-in's state) does not reset what was restored to the ports' defaults. A value
+#       set in the plug-in's editor, and every value when the editor opens, goes to the host
+#       through the UI's port write (with ui:touch for a control taken and let go). The
+#       properties, and the patch:Set messages that carried them both ways, are gone.
+#   lv2-optional-host-features.patch
+#       The plug-in required urid:map, options (with bufs:maxBlockLength) and
+#       bufs:boundedBlockLength, and both atom ports: ffmpeg, GStreamer and lv2apply give some of
+#       these or none and could not instantiate it. Each is now optional: without a largest block
+#       the plug-in prepares for 4096 samples and splits longer runs into blocks of that size,
+#       without a map it numbers its URIs itself (such a host exchanges no atoms or state with
+#       it), and an atom port left unconnected is skipped.
+#   lv2-options-of-any-numeric-size.patch
+#       Options were read only when a number had exactly the size of the type its atom names:
+#       Audacity passes bufs:maxBlockLength, a size_t, as an 8-byte atom:Int, and the plug-in
+#       refused to instantiate ("Incompatible plugin"). Integer and floating options are now
+#       taken in either size.
+#   lv2-ui-size-without-resize.patch
+#       The UI set its window to the editor's size only after asking the host to resize, and
+#       returned early when the host offers no ui:resize: in such a host the window kept its
+#       first size, and at a ui:scaleFactor of 2 the editor was clipped. The window now always
+#       takes the editor's size.
 #   lv2-state-string-bounds.patch
 #       The client stores the processor's state as text that begins with its size in bytes,
 #       and decoded it with a reader that takes that size on trust: a corrupt session made it
@@ -70,13 +87,6 @@
 #       behaviour. The framework's XML parser never finishes some damaged XML and reads past the
 #       end of text that is not UTF-8: the WAV reader no longer parses its axml and iXML chunks,
 #       whose metadata nothing of ours reads.
-#   lv2-announce-values.patch
-#       An LV2 host learns a plug-in's values from the patch:Set messages on its notify output,
-#       which the client sent only for a value changed inside the plug-in: after inserting the
-#       plug-in, or after a session or preset restored its state, a host that had not asked
-#       (patch:Get) knew no value and showed 0. The client now announces every value with its
-#       first block and after every state restore, each once, and a value that finds no room
-#       in the host's buffer goes out with the next block instead of being lost.
 #   xml-reference-at-end-of-text.patch
 #       The XML reader, on a hexadecimal character reference that the text ends in ("&#x2"),
 #       stepped over the terminating zero and read on through whatever memory followed the
@@ -97,15 +107,16 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-state-trailer-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-extra-host-channels.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-private-tree-bounds.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-choice-scale-points.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-answer-patch-get.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-turtle-schema.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-state-string-bounds.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-parameters-as-control-ports.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-optional-host-features.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-ui-size-without-resize.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-options-of-any-numeric-size.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-refuse-unreadable-formats.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-announce-values.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/standalone-unmute-in-one-click.patch")
 
 # The framework sources that targets compile from the mirror, each with its module's target.

@@ -6,12 +6,16 @@
 #include "X11Image.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace morvelt::host
 {
@@ -84,17 +88,29 @@ const LV2UI_Descriptor& uiDescriptorOf (const Lv2Bundle& bundle)
 
 struct Lv2EditorWindow::Parts
 {
-    Parts (const Lv2Bundle& bundle, Lv2Instance& instance)
+    Parts (const Lv2Bundle& bundle, Lv2Instance& instance, const Lv2UiFeatures& offered)
         : descriptor (uiDescriptorOf (bundle)), instanceAccess{ LV2_INSTANCE_ACCESS_URI, instance.handle() },
           parent{ LV2_UI__parent, reinterpret_cast<void*> (host.window) }, map{ LV2_URID__map,
                                                                                 instance.urids().mapFeature() },
-          resizeFeature{ LV2_UI__resize, &resize }, idleFeature{ LV2_UI__idleInterface, nullptr }
+          resizeFeature{ LV2_UI__resize, &resize }, idleFeature{ LV2_UI__idleInterface, nullptr },
+          optionsFeature{ LV2_OPTIONS__options, options }, scaleFactor (offered.scaleFactor.value_or (1.0f))
     {
-        const LV2_Feature* const features[]{ &instanceAccess, &parent, &map, &resizeFeature, &idleFeature, nullptr };
-        LV2UI_Widget widget = nullptr;
-        ui = descriptor.instantiate (
-            &descriptor, bundle.uri().c_str(), bundle.path().c_str(),
-            [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget, features);
+        options[0] = { LV2_OPTIONS_INSTANCE,
+                       0,
+                       instance.urids().map (LV2_UI__scaleFactor),
+                       sizeof (scaleFactor),
+                       instance.urids().map (LV2_ATOM__Float),
+                       &scaleFactor };
+
+        std::vector<const LV2_Feature*> features{ &instanceAccess, &parent, &map, &idleFeature };
+        if (offered.resize)
+            features.push_back (&resizeFeature);
+        if (offered.scaleFactor.has_value())
+            features.push_back (&optionsFeature);
+        features.push_back (nullptr);
+
+        ui = descriptor.instantiate (&descriptor, bundle.uri().c_str(), bundle.path().c_str(), writeToPort, &instance,
+                                     &widget, features.data());
 
         if (ui == nullptr || widget == nullptr)
             throw HostError ("the plug-in's UI could not be instantiated");
@@ -110,17 +126,29 @@ struct Lv2EditorWindow::Parts
 
     ~Parts() { descriptor.cleanup (ui); }
 
+    // The UI's port write: a value for a control port, which the host's port takes, as a host
+    // makes its control follow what the user did in the plug-in's window.
+    static void writeToPort (LV2UI_Controller controller, uint32_t portIndex, uint32_t size, uint32_t protocol,
+                             const void* data)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<Lv2Instance*> (controller)->setPortValue (portIndex, *static_cast<const float*> (data));
+    }
+
     // What the UI holds on to for its whole life.
     HostWindow host;
     const LV2UI_Descriptor& descriptor;
     LV2UI_Resize resize{ &host, &HostWindow::resize };
-    const LV2_Feature instanceAccess, parent, map, resizeFeature, idleFeature;
+    const LV2_Feature instanceAccess, parent, map, resizeFeature, idleFeature, optionsFeature;
+    LV2_Options_Option options[2]{};
+    float scaleFactor;
+    LV2UI_Widget widget = nullptr;
     LV2UI_Handle ui = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
 };
 
-Lv2EditorWindow::Lv2EditorWindow (const Lv2Bundle& bundle, Lv2Instance& instance)
-    : parts (std::make_unique<Parts> (bundle, instance))
+Lv2EditorWindow::Lv2EditorWindow (const Lv2Bundle& bundle, Lv2Instance& instance, Lv2UiFeatures features)
+    : parts (std::make_unique<Parts> (bundle, instance, features))
 {
 }
 
@@ -149,6 +177,19 @@ int Lv2EditorWindow::requestedWidth() const
 int Lv2EditorWindow::requestedHeight() const
 {
     return parts->host.requestedHeight;
+}
+
+unsigned long Lv2EditorWindow::hostWindow() const
+{
+    return parts->host.window;
+}
+
+juce::Rectangle<int> Lv2EditorWindow::uiBounds() const
+{
+    XWindowAttributes attributes{};
+    XSync (parts->host.display, False);
+    XGetWindowAttributes (parts->host.display, (Window) reinterpret_cast<std::uintptr_t> (parts->widget), &attributes);
+    return { attributes.x, attributes.y, attributes.width, attributes.height };
 }
 
 Lv2EditorCapture captureLv2EditorWindow (const std::string& bundlePath, int settleMilliseconds)

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <lilv/lilv.h>
 
 // The LV2 headers' inline helpers do not build cleanly with our warnings.
@@ -17,9 +18,9 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,15 +32,9 @@ namespace morvelt::host
 namespace
 {
 constexpr auto rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-constexpr auto rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 
-// Room for every parameter's patch:Set at once and more; the plug-in asks for at least 8984 bytes.
+// The plug-in asks for at least 8984 bytes on each atom port.
 constexpr std::size_t sequenceBytes = 64 * 1024;
-
-// Written behind a notify buffer smaller than the whole: a plug-in that writes past the capacity
-// it is given changes it.
-constexpr std::uint8_t guardByte = 0xa5;
-constexpr std::size_t guardBytes = 256;
 
 // lilv hands out nodes that the caller frees; these free them at the end of a scope.
 struct FreeNode
@@ -53,15 +48,6 @@ struct FreeNodes
 using Node = std::unique_ptr<LilvNode, FreeNode>;
 using Nodes = std::unique_ptr<LilvNodes, FreeNodes>;
 
-float floatOf (LilvWorld* world, const LilvNode* subject, const char* predicate, float fallback)
-{
-    const Node property (lilv_new_uri (world, predicate));
-    const Node value (lilv_world_get (world, subject, property.get(), nullptr));
-    return value.get() != nullptr && (lilv_node_is_float (value.get()) || lilv_node_is_int (value.get()))
-               ? lilv_node_as_float (value.get())
-               : fallback;
-}
-
 std::string stringOf (LilvWorld* world, const LilvNode* subject, const char* predicate)
 {
     const Node property (lilv_new_uri (world, predicate));
@@ -69,24 +55,85 @@ std::string stringOf (LilvWorld* world, const LilvNode* subject, const char* pre
     return value.get() != nullptr ? lilv_node_as_string (value.get()) : "";
 }
 
-std::vector<std::pair<std::string, float>> scalePointsOf (LilvWorld* world, const LilvNode* parameter)
+std::vector<std::pair<std::string, float>> scalePointsOf (const LilvPlugin* plugin, const LilvPort* port)
 {
-    const Node scalePoint (lilv_new_uri (world, LV2_CORE__scalePoint));
-    const Nodes points (lilv_world_find_nodes (world, parameter, scalePoint.get(), nullptr));
+    auto* points = lilv_port_get_scale_points (plugin, port);
     std::vector<std::pair<std::string, float>> result;
 
-    LILV_FOREACH (nodes, i, points.get())
+    LILV_FOREACH (scale_points, i, points)
     {
-        const auto* point = lilv_nodes_get (points.get(), i);
-        result.emplace_back (stringOf (world, point, rdfsLabel),
-                             floatOf (world, point, rdfValue, std::numeric_limits<float>::quiet_NaN()));
+        const auto* point = lilv_scale_points_get (points, i);
+        result.emplace_back (lilv_node_as_string (lilv_scale_point_get_label (point)),
+                             lilv_node_as_float (lilv_scale_point_get_value (point)));
     }
+
+    lilv_scale_points_free (points);
 
     // Turtle keeps no order among a subject's values; a host lists the choices by value.
     std::sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
     return result;
 }
+
+std::vector<std::string> portPropertiesOf (LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port)
+{
+    const Node portProperty (lilv_new_uri (world, LV2_CORE__portProperty));
+    const Nodes properties (lilv_port_get_value (plugin, port, portProperty.get()));
+    std::vector<std::string> result;
+
+    LILV_FOREACH (nodes, i, properties.get())
+    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (properties.get(), i)));
+
+    std::sort (result.begin(), result.end());
+    return result;
+}
+
+std::string unitOf (LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port)
+{
+    const Node unit (lilv_new_uri (world, LV2_UNITS__unit));
+    const Nodes units (lilv_port_get_value (plugin, port, unit.get()));
+    return units.get() != nullptr && lilv_nodes_size (units.get()) > 0
+               ? lilv_node_as_uri (lilv_nodes_get_first (units.get()))
+               : "";
+}
+
+// The parameters' values in the state the plug-in saves: its processor's blob ("VC2!", size, XML),
+// which the framework's client stores as base64 text.
+std::map<std::string, float> valuesInState (const std::vector<Lv2StateProperty>& state, const std::string& stateKey)
+{
+    for (const auto& property : state)
+    {
+        if (property.key != stateKey)
+            continue;
+
+        juce::MemoryBlock blob;
+        const auto* chars = reinterpret_cast<const char*> (property.value.data());
+        const auto text =
+            juce::String::fromUTF8 (chars, (int)(std::find (chars, chars + property.value.size(), '\0') - chars));
+        const auto xml = blob.fromBase64Encoding (text)
+                             ? juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize())
+                             : nullptr;
+
+        if (xml == nullptr)
+            throw HostError ("the plug-in's saved state cannot be read");
+
+        std::map<std::string, float> values;
+        for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+            values[parameter->getStringAttribute ("id").toStdString()] = (float)parameter->getDoubleAttribute ("value");
+        return values;
+    }
+
+    throw HostError ("the plug-in saved no " + stateKey);
+}
 } // namespace
+
+float lv2ValueOf (const Lv2Parameter& parameter, const std::string& text)
+{
+    for (const auto& [label, pointValue] : parameter.scalePoints)
+        if (label == text)
+            return pointValue;
+
+    return (float)std::strtod (text.c_str(), nullptr);
+}
 
 //==============================================================================
 UridMap::UridMap()
@@ -161,33 +208,50 @@ std::string Lv2Bundle::name() const
 
 std::vector<Lv2Parameter> Lv2Bundle::readParameters() const
 {
-    const Node writable (lilv_new_uri (world, LV2_PATCH__writable));
-    const Nodes properties (lilv_world_find_nodes (world, lilv_plugin_get_uri (lilvPlugin), writable.get(), nullptr));
+    const Node inputPort (lilv_new_uri (world, LV2_CORE__InputPort));
+    const Node controlPort (lilv_new_uri (world, LV2_CORE__ControlPort));
+    const Node designation (lilv_new_uri (world, LV2_CORE__designation));
     std::vector<Lv2Parameter> result;
 
-    LILV_FOREACH (nodes, i, properties.get())
+    for (std::uint32_t index = 0; index < lilv_plugin_get_num_ports (lilvPlugin); ++index)
     {
-        const auto* property = lilv_nodes_get (properties.get(), i);
+        const auto* port = lilv_plugin_get_port_by_index (lilvPlugin, index);
+        const Nodes designations (lilv_port_get_value (lilvPlugin, port, designation.get()));
+
+        if (!lilv_port_is_a (lilvPlugin, port, inputPort.get()) ||
+            !lilv_port_is_a (lilvPlugin, port, controlPort.get()) || lilv_nodes_size (designations.get()) > 0)
+            continue;
+
         Lv2Parameter parameter;
-        parameter.uri = lilv_node_as_uri (property);
-        parameter.label = stringOf (world, property, rdfsLabel);
-        parameter.minimum = floatOf (world, property, LV2_CORE__minimum, 0.0f);
-        parameter.maximum = floatOf (world, property, LV2_CORE__maximum, 1.0f);
-        parameter.defaultValue = floatOf (world, property, LV2_CORE__default, parameter.minimum);
-        parameter.scalePoints = scalePointsOf (world, property);
+        parameter.symbol = lilv_node_as_string (lilv_port_get_symbol (lilvPlugin, port));
+        const Node name (lilv_port_get_name (lilvPlugin, port));
+        parameter.label = name.get() != nullptr ? lilv_node_as_string (name.get()) : "";
+        parameter.portIndex = index;
+
+        LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
+        lilv_port_get_range (lilvPlugin, port, &defaultNode, &minimumNode, &maximumNode);
+        const Node defaultValue (defaultNode), minimum (minimumNode), maximum (maximumNode);
+        parameter.minimum = minimum.get() != nullptr ? lilv_node_as_float (minimum.get()) : 0.0f;
+        parameter.maximum = maximum.get() != nullptr ? lilv_node_as_float (maximum.get()) : 1.0f;
+        parameter.defaultValue =
+            defaultValue.get() != nullptr ? lilv_node_as_float (defaultValue.get()) : parameter.minimum;
+
+        parameter.scalePoints = scalePointsOf (lilvPlugin, port);
+        parameter.unit = unitOf (world, lilvPlugin, port);
+        parameter.properties = portPropertiesOf (world, lilvPlugin, port);
         result.push_back (std::move (parameter));
     }
 
     return result;
 }
 
-const Lv2Parameter& Lv2Bundle::parameter (const std::string& parameterUri) const
+const Lv2Parameter& Lv2Bundle::parameter (const std::string& symbol) const
 {
     for (const auto& parameter : parameterList)
-        if (parameter.uri == parameterUri)
+        if (parameter.symbol == symbol)
             return parameter;
 
-    throw HostError ("the plug-in declares no parameter " + parameterUri);
+    throw HostError ("the plug-in has no parameter port \"" + symbol + "\"");
 }
 
 std::vector<Lv2Preset> Lv2Bundle::presets() const
@@ -227,62 +291,88 @@ struct Lv2Instance::Ports
           freeWheeling (bundle.portIndex ("freeWheeling")), enabled (bundle.portIndex ("enabled")),
           silence ((size_t)maxBlock, 0.0f), scratch ((size_t)maxBlock, 0.0f),
           input (sequenceBytes / sizeof (std::uint64_t)), output (sequenceBytes / sizeof (std::uint64_t)),
-          atomChunk (urids.map (LV2_ATOM__Chunk)), atomFloat (urids.map (LV2_ATOM__Float)),
-          atomObject (urids.map (LV2_ATOM__Object)), atomUrid (urids.map (LV2_ATOM__URID)),
-          patchGet (urids.map (LV2_PATCH__Get)), patchSet (urids.map (LV2_PATCH__Set)),
-          patchProperty (urids.map (LV2_PATCH__property)), patchValue (urids.map (LV2_PATCH__value))
+          atomChunk (urids.map (LV2_ATOM__Chunk)), atomSequence (urids.map (LV2_ATOM__Sequence)),
+          atomFloat (urids.map (LV2_ATOM__Float))
     {
-        lv2_atom_forge_init (&forge, urids.mapFeature());
+        for (const auto& parameter : bundle.parameters())
+            parameterValues.push_back (parameter.defaultValue);
     }
 
     LV2_Atom_Sequence* inputSequence() { return reinterpret_cast<LV2_Atom_Sequence*> (input.data()); }
     LV2_Atom_Sequence* outputSequence() { return reinterpret_cast<LV2_Atom_Sequence*> (output.data()); }
 
+    // No messages for the plug-in, and the whole output for its own.
+    void prepareSequences()
+    {
+        auto* in = inputSequence();
+        in->atom.type = atomSequence;
+        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        in->body.unit = 0;
+        in->body.pad = 0;
+
+        auto* out = outputSequence();
+        out->atom.type = atomChunk;
+        out->atom.size = (std::uint32_t) (sequenceBytes - sizeof (LV2_Atom));
+    }
+
     std::uint32_t audioIn[2], audioOut[2], atomIn, atomOut, latency, freeWheeling, enabled;
     float latencyValue = 0.0f, freeWheelingValue = 0.0f, enabledValue = 1.0f;
+    std::vector<float> parameterValues; // in the order of the bundle's parameters
     std::vector<float> silence, scratch;
     std::vector<std::uint64_t> input, output; // 64-bit words: atoms are 8-byte aligned
-    LV2_Atom_Forge forge;
-    LV2_URID atomChunk, atomFloat, atomObject, atomUrid, patchGet, patchSet, patchProperty, patchValue;
-
-    // Indexed by URID; NaN until the plug-in announces a value.
-    std::vector<float> announcedByUrid;
-
-    // The notify output's capacity (the sequence's body), and every patch:Set of the last run.
-    std::size_t notifyCapacity = sequenceBytes - sizeof (LV2_Atom);
-    std::vector<std::pair<LV2_URID, float>> lastAnnouncements;
-
-    std::uint8_t* outputBytes() { return reinterpret_cast<std::uint8_t*> (output.data()); }
-    std::uint8_t* guardStart() { return outputBytes() + sizeof (LV2_Atom) + notifyCapacity; }
+    LV2_URID atomChunk, atomSequence, atomFloat;
 };
 
-Lv2Instance::Lv2Instance (const Lv2Bundle& bundleIn, double sampleRate, int maxBlockSize)
+namespace
+{
+// The block length as the host tells it, in the form the host's own type has.
+struct BlockLengthOption
+{
+    BlockLengthOption (int maxBlockSize, Lv2HostFeatures::BlockLength form, UridMap& urids)
+        : length32 (maxBlockSize), length64 (maxBlockSize)
+    {
+        const auto wide = form == Lv2HostFeatures::BlockLength::int64;
+        options[0] = { LV2_OPTIONS_INSTANCE,
+                       0,
+                       urids.map (LV2_BUF_SIZE__maxBlockLength),
+                       wide ? (std::uint32_t)sizeof (length64) : (std::uint32_t)sizeof (length32),
+                       urids.map (LV2_ATOM__Int),
+                       wide ? static_cast<const void*> (&length64) : &length32 };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+    }
+
+    std::int32_t length32;
+    std::int64_t length64;
+    LV2_Options_Option options[2];
+};
+} // namespace
+
+Lv2Instance::Lv2Instance (const Lv2Bundle& bundleIn, double sampleRate, int maxBlockSize, Lv2HostFeatures features)
     : bundle (bundleIn), blockLimit (maxBlockSize)
 {
     ports = std::make_unique<Ports> (bundle, uridMap, maxBlockSize);
 
-    auto blockLength = (std::int32_t)maxBlockSize;
-    const LV2_Options_Option options[]{
-        { LV2_OPTIONS_INSTANCE, 0, uridMap.map (LV2_BUF_SIZE__maxBlockLength), sizeof (blockLength),
-          uridMap.map (LV2_ATOM__Int), &blockLength },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
+    const BlockLengthOption blockLength (maxBlockSize, features.blockLength, uridMap);
     const LV2_Feature mapFeature{ LV2_URID__map, uridMap.mapFeature() };
     const LV2_Feature unmapFeature{ LV2_URID__unmap, uridMap.unmapFeature() };
-    const LV2_Feature optionsFeature{ LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature optionsFeature{ LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (blockLength.options) };
     const LV2_Feature boundedFeature{ LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* const features[]{ &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
-    instance = lilv_plugin_instantiate (bundle.plugin(), sampleRate, features);
+    std::vector<const LV2_Feature*> given;
+    if (features.uridMap)
+        given.insert (given.end(), { &mapFeature, &unmapFeature });
+    if (features.blockLength != Lv2HostFeatures::BlockLength::untold)
+        given.push_back (&optionsFeature);
+    if (features.boundedBlockLength)
+        given.push_back (&boundedFeature);
+    given.push_back (nullptr);
+
+    instance = lilv_plugin_instantiate (bundle.plugin(), sampleRate, given.data());
 
     if (instance == nullptr)
         throw HostError ("the plug-in " + bundle.uri() + " could not be instantiated");
 
-    // Every URID the plug-in will announce values under is mapped by now.
-    ports->announcedByUrid.assign (uridMap.size() + 1, std::numeric_limits<float>::quiet_NaN());
-    ports->lastAnnouncements.reserve (sequenceBytes / 64);
-    queuedValues.reserve (256);
-    connectPorts();
+    connectPorts (features);
     lilv_instance_activate (instance);
 }
 
@@ -292,32 +382,53 @@ Lv2Instance::~Lv2Instance()
     lilv_instance_free (instance);
 }
 
-void Lv2Instance::connectPorts()
+void Lv2Instance::connectPorts (const Lv2HostFeatures& features)
 {
-    lilv_instance_connect_port (instance, ports->atomIn, ports->input.data());
-    lilv_instance_connect_port (instance, ports->atomOut, ports->output.data());
+    if (features.atomPorts)
+    {
+        lilv_instance_connect_port (instance, ports->atomIn, ports->input.data());
+        lilv_instance_connect_port (instance, ports->atomOut, ports->output.data());
+    }
+
     lilv_instance_connect_port (instance, ports->latency, &ports->latencyValue);
     lilv_instance_connect_port (instance, ports->freeWheeling, &ports->freeWheelingValue);
     lilv_instance_connect_port (instance, ports->enabled, &ports->enabledValue);
+
+    for (size_t i = 0; i < bundle.parameters().size(); ++i)
+        lilv_instance_connect_port (instance, bundle.parameters()[i].portIndex, &ports->parameterValues[i]);
 }
 
-void Lv2Instance::queueValue (const std::string& parameterUri, float value)
+void Lv2Instance::setValue (const std::string& symbol, float value)
 {
-    bundle.parameter (parameterUri);
-    queuedValues.emplace_back (uridMap.map (parameterUri), value);
+    setPortValue (bundle.parameter (symbol).portIndex, value);
 }
 
-void Lv2Instance::queueGet()
+float Lv2Instance::value (const std::string& symbol) const
 {
-    getQueued = true;
-    getProperty = 0;
+    const auto& parameters = bundle.parameters();
+    const auto& parameter = bundle.parameter (symbol);
+    return ports->parameterValues[(size_t)(&parameter - parameters.data())];
 }
 
-void Lv2Instance::queueGetOf (const std::string& parameterUri)
+std::map<std::string, float> Lv2Instance::portValues() const
 {
-    bundle.parameter (parameterUri);
-    getQueued = true;
-    getProperty = uridMap.map (parameterUri);
+    std::map<std::string, float> values;
+    for (size_t i = 0; i < bundle.parameters().size(); ++i)
+        values[bundle.parameters()[i].symbol] = ports->parameterValues[i];
+    return values;
+}
+
+bool Lv2Instance::setPortValue (std::uint32_t portIndex, float value)
+{
+    const auto& parameters = bundle.parameters();
+    const auto parameter = std::find_if (parameters.begin(), parameters.end(),
+                                         [portIndex] (const auto& p) { return p.portIndex == portIndex; });
+
+    if (parameter == parameters.end())
+        return false;
+
+    ports->parameterValues[(size_t)(parameter - parameters.begin())] = value;
+    return true;
 }
 
 void Lv2Instance::setEnabled (bool isEnabled)
@@ -325,111 +436,11 @@ void Lv2Instance::setEnabled (bool isEnabled)
     ports->enabledValue = isEnabled ? 1.0f : 0.0f;
 }
 
-void Lv2Instance::writeQueuedMessages()
-{
-    auto& forge = ports->forge;
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<std::uint8_t*> (ports->input.data()), sequenceBytes);
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-    for (const auto& [property, value] : queuedValues)
-    {
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, ports->patchSet);
-        lv2_atom_forge_key (&forge, ports->patchProperty);
-        lv2_atom_forge_urid (&forge, property);
-        lv2_atom_forge_key (&forge, ports->patchValue);
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-    }
-
-    if (getQueued)
-    {
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, ports->patchGet);
-        if (getProperty != 0)
-        {
-            lv2_atom_forge_key (&forge, ports->patchProperty);
-            lv2_atom_forge_urid (&forge, getProperty);
-        }
-        lv2_atom_forge_pop (&forge, &object);
-    }
-
-    lv2_atom_forge_pop (&forge, &sequence);
-    queuedValues.clear();
-    getQueued = false;
-
-    // An output sequence is handed over as an empty chunk of its whole capacity.
-    auto* output = ports->outputSequence();
-    output->atom.type = ports->atomChunk;
-    output->atom.size = (std::uint32_t)ports->notifyCapacity;
-
-    if (ports->notifyCapacity + sizeof (LV2_Atom) < sequenceBytes)
-        std::fill_n (ports->guardStart(), guardBytes, guardByte);
-}
-
-void Lv2Instance::setNotifyCapacity (std::size_t bytes)
-{
-    if (bytes < sizeof (LV2_Atom_Sequence_Body) || bytes + sizeof (LV2_Atom) + guardBytes > sequenceBytes)
-        throw HostError ("a notify capacity of " + std::to_string (bytes) + " bytes is out of this host's range");
-    ports->notifyCapacity = bytes;
-}
-
-void Lv2Instance::checkNotifyCapacityKept()
-{
-    if (ports->notifyCapacity + sizeof (LV2_Atom) < sequenceBytes &&
-        std::any_of (ports->guardStart(), ports->guardStart() + guardBytes, [] (auto b) { return b != guardByte; }))
-        throw HostError ("the plug-in wrote past the " + std::to_string (ports->notifyCapacity) +
-                         " bytes of its notify output");
-
-    if (ports->outputSequence()->atom.size > ports->notifyCapacity)
-        throw HostError ("the plug-in's notify output claims more than its capacity");
-}
-
-void Lv2Instance::readAnnouncements()
-{
-    const auto* output = ports->outputSequence();
-    ports->lastAnnouncements.clear();
-
-    if (output->atom.type == ports->atomChunk)
-        return;
-
-    for (auto* event = lv2_atom_sequence_begin (&output->body);
-         !lv2_atom_sequence_is_end (&output->body, output->atom.size, event); event = lv2_atom_sequence_next (event))
-    {
-        if (event->body.type != ports->atomObject)
-            continue;
-
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-
-        if (object->body.otype != ports->patchSet)
-            continue;
-
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, ports->patchProperty, &property, ports->patchValue, &value, 0);
-
-        if (property == nullptr || value == nullptr || property->type != ports->atomUrid ||
-            value->type != ports->atomFloat)
-            continue;
-
-        const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
-
-        const auto announced = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-        ports->lastAnnouncements.emplace_back (urid, announced);
-
-        if (urid < ports->announcedByUrid.size())
-            ports->announcedByUrid[urid] = announced;
-    }
-}
-
 void Lv2Instance::run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples)
 {
     if (numSamples > blockLimit)
         throw HostError ("a block of " + std::to_string (numSamples) + " samples is more than the " +
-                         std::to_string (blockLimit) + " announced");
+                         std::to_string (blockLimit) + " this host hands over");
 
     for (size_t channel = 0; channel < 2; ++channel)
     {
@@ -439,40 +450,24 @@ void Lv2Instance::run (const std::vector<const float*>& inputs, const std::vecto
         lilv_instance_connect_port (instance, ports->audioOut[channel], out);
     }
 
-    writeQueuedMessages();
+    ports->prepareSequences();
     lilv_instance_run (instance, (std::uint32_t)numSamples);
-    checkNotifyCapacityKept();
-    readAnnouncements();
 }
 
-void Lv2Instance::exchangeMessages()
+void Lv2Instance::runEmptyBlock()
 {
     run ({}, {}, 0);
 }
 
-std::map<std::string, float> Lv2Instance::announcedValues() const
+std::map<std::string, float> Lv2Instance::heldValues()
 {
-    std::map<std::string, float> values;
-    for (LV2_URID urid = 1; urid < ports->announcedByUrid.size(); ++urid)
-        if (!std::isnan (ports->announcedByUrid[urid]))
-            values[uridMap.unmap (urid)] = ports->announcedByUrid[urid];
-    return values;
+    return valuesInState (saveState(), bundle.uri() + ":StateString");
 }
 
-std::vector<std::pair<std::string, float>> Lv2Instance::announcementsOfLastRun() const
+void Lv2Instance::takeHeldValues()
 {
-    std::vector<std::pair<std::string, float>> announcements;
-    for (const auto& [urid, value] : ports->lastAnnouncements)
-        announcements.emplace_back (uridMap.unmap (urid), value);
-    return announcements;
-}
-
-std::map<std::string, float> Lv2Instance::askForValues()
-{
-    std::fill (ports->announcedByUrid.begin(), ports->announcedByUrid.end(), std::numeric_limits<float>::quiet_NaN());
-    queueGet();
-    exchangeMessages();
-    return announcedValues();
+    for (const auto& [id, held] : heldValues())
+        setValue (id, held);
 }
 
 const LV2_State_Interface& Lv2Instance::stateInterface() const
@@ -554,12 +549,23 @@ bool Lv2Instance::restoreStateFile (const std::string& path)
     if (state == nullptr)
         return false;
 
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
-    lilv_state_free (state);
+    restore (state);
     return true;
 }
 
 void Lv2Instance::applyPreset (const std::string& presetUri)
+{
+    restore (presetState (presetUri));
+}
+
+void Lv2Instance::applyPresetPortValues (const std::string& presetUri)
+{
+    auto* state = presetState (presetUri);
+    lilv_state_emit_port_values (state, setPortValueFromState, this);
+    lilv_state_free (state);
+}
+
+LilvState* Lv2Instance::presetState (const std::string& presetUri)
 {
     // The manifest only lists a preset; its state is in the file the listing points to, which a
     // host loads before applying it. Without it, lilv makes an empty state that changes nothing.
@@ -574,8 +580,25 @@ void Lv2Instance::applyPreset (const std::string& presetUri)
     if (state == nullptr)
         throw HostError ("lilv cannot read the state of the preset " + presetUri);
 
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
+    return state;
+}
+
+// As a host restores a state with lilv: the plug-in's own state through its state interface, and
+// the port values the state holds into the host's ports.
+void Lv2Instance::restore (LilvState* state)
+{
+    lilv_state_restore (state, instance, setPortValueFromState, this, 0, nullptr);
     lilv_state_free (state);
+}
+
+void Lv2Instance::setPortValueFromState (const char* symbol, void* instance, const void* value, std::uint32_t size,
+                                         std::uint32_t type)
+{
+    auto& host = *static_cast<Lv2Instance*> (instance);
+    if (size == sizeof (float) && type == host.ports->atomFloat)
+        for (const auto& parameter : host.bundle.parameters())
+            if (parameter.symbol == symbol)
+                host.setPortValue (parameter.portIndex, *static_cast<const float*> (value));
 }
 
 std::string defaultLv2BundlePath()

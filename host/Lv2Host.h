@@ -18,6 +18,7 @@
 typedef struct LilvWorldImpl LilvWorld;
 typedef struct LilvPluginImpl LilvPlugin;
 typedef struct LilvInstanceImpl LilvInstance;
+typedef struct LilvStateImpl LilvState;
 
 namespace morvelt::host
 {
@@ -43,13 +44,21 @@ private:
     JUCE_DECLARE_NON_COPYABLE (UridMap)
 };
 
-// A parameter as the plug-in's Turtle describes it: an lv2:Parameter, in its own units.
+// A parameter as the plug-in's Turtle describes it: an input control port, in the parameter's
+// own units.
 struct Lv2Parameter
 {
-    std::string uri, label;
+    std::string symbol, label;
+    std::uint32_t portIndex = 0;
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
-    std::vector<std::pair<std::string, float>> scalePoints; // label and value, as the Turtle lists them
+    std::vector<std::pair<std::string, float>> scalePoints; // label and value, ordered by value
+    std::string unit;                                       // the units:unit, a URI, if the port has one
+    std::vector<std::string> properties;                    // the lv2:portProperty URIs
 };
+
+// A value as a host takes it from a user: a choice's name as the value of its scale point, any
+// other text as a number in the parameter's own units.
+float lv2ValueOf (const Lv2Parameter&, const std::string& text);
 
 // A preset that a bundle declares for its plug-in, as a host's preset menu lists it.
 struct Lv2Preset
@@ -68,9 +77,10 @@ public:
     std::string uri() const;
     std::string name() const;
 
-    // The parameters the plug-in declares writable. Turtle keeps no order among them.
+    // The parameters' ports, in the order of their indices: the input control ports that no
+    // lv2:designation gives another role.
     const std::vector<Lv2Parameter>& parameters() const { return parameterList; }
-    const Lv2Parameter& parameter (const std::string& uri) const;
+    const Lv2Parameter& parameter (const std::string& symbol) const;
 
     // The presets that apply to the plug-in, read as lilv reads them for a host.
     std::vector<Lv2Preset> presets() const;
@@ -100,23 +110,43 @@ struct Lv2StateProperty
     std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
 };
 
-// An instance, instantiated and activated, with every port connected. Parameter changes go to
-// the plug-in as patch:Set messages with the next run, and what the plug-in announces with
-// patch:Set on its output is kept, as a host keeps it to show the values.
+// How a host instantiates the plug-in: the features it gives, and how it tells the largest block
+// it will hand over. Hosts differ: Ardour and jalv give everything, Audacity tells the block length
+// as an 8-byte integer, ffmpeg and GStreamer give no options, lv2apply gives no feature at all and
+// leaves the atom ports unconnected.
+struct Lv2HostFeatures
+{
+    enum class BlockLength
+    {
+        int32,
+        int64,
+        untold
+    };
+
+    BlockLength blockLength = BlockLength::int32;
+    bool boundedBlockLength = true;
+    bool uridMap = true;
+    bool atomPorts = true;
+};
+
+// An instance, instantiated and activated, with every port connected. The host owns the values of
+// the parameters' ports, as an LV2 host does: the plug-in reads them with each run.
 class Lv2Instance
 {
 public:
-    Lv2Instance (const Lv2Bundle&, double sampleRate, int maxBlockSize);
+    Lv2Instance (const Lv2Bundle&, double sampleRate, int maxBlockSize, Lv2HostFeatures = {});
     ~Lv2Instance();
 
     int maxBlockSize() const { return blockLimit; }
 
-    // A patch:Set with the next run, the value in the parameter's own units.
-    void queueValue (const std::string& parameterUri, float value);
+    // The host's value of a parameter's port, in the parameter's own units.
+    void setValue (const std::string& symbol, float value);
+    float value (const std::string& symbol) const;
+    std::map<std::string, float> portValues() const;
 
-    // A patch:Get with the next run: asks the plug-in for every parameter's value, or for one.
-    void queueGet();
-    void queueGetOf (const std::string& parameterUri);
+    // A value for a port by its index, as a UI's port write hands it to the host; false when the
+    // index is no parameter's port.
+    bool setPortValue (std::uint32_t portIndex, float value);
 
     // The lv2:enabled port: false is the host's bypass.
     void setEnabled (bool);
@@ -126,43 +156,43 @@ public:
     // allocate once the instance is built: the run path can be measured around this.
     void run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples);
 
-    // Runs a block without samples, so that queued messages reach the plug-in and its answers
-    // come back.
-    void exchangeMessages();
+    // Runs a block without samples, so that the plug-in takes the ports' values.
+    void runEmptyBlock();
 
-    // The last value the plug-in announced with patch:Set for each parameter URI.
-    std::map<std::string, float> announcedValues() const;
+    // The values the plug-in holds, whatever set them, as its saved state has them: by parameter
+    // ID, in the parameters' own units.
+    std::map<std::string, float> heldValues();
 
-    // Every patch:Set the plug-in sent in the last run, in its order: parameter URI and value.
-    std::vector<std::pair<std::string, float>> announcementsOfLastRun() const;
-
-    // The capacity in bytes that the notify output is handed over with, as a host with a small
-    // buffer gives it; a run in which the plug-in writes past it throws.
-    void setNotifyCapacity (std::size_t bytes);
-
-    // Sends a patch:Get and gives back the values the plug-in answers with.
-    std::map<std::string, float> askForValues();
+    // The ports take the values the plug-in holds, as a host that restored only the plug-in's
+    // state does once it learns them.
+    void takeHeldValues();
 
     // The plug-in's own state entry points (the state extension's save and restore).
     std::vector<Lv2StateProperty> saveState();
     LV2_State_Status restoreState (const std::vector<Lv2StateProperty>&);
 
-    // Restores a state that a host saved as a Turtle file (a state.ttl in a session), as lilv
-    // restores it for the host. False when the file holds no state.
+    // Restores a state that a host saved as a Turtle file (a state.ttl in a session) as lilv
+    // restores it for the host: the plug-in's state, and the port values it holds. False when the
+    // file holds no state.
     bool restoreStateFile (const std::string& path);
 
-    // Applies a preset of the bundle with lilv's preset API, as a host's preset menu does.
-    // Throws a HostError when the bundle has no state for that URI.
+    // Applies a preset of the bundle with lilv's preset API, as a host's preset menu does: the
+    // plug-in's state and the port values. Throws a HostError when the bundle has no state for
+    // that URI.
     void applyPreset (const std::string& presetUri);
+
+    // Applies only a preset's port values, as most hosts apply presets.
+    void applyPresetPortValues (const std::string& presetUri);
 
     LV2_Handle handle() const;
     UridMap& urids() { return uridMap; }
 
 private:
-    void connectPorts();
-    void writeQueuedMessages();
-    void readAnnouncements();
-    void checkNotifyCapacityKept();
+    void connectPorts (const Lv2HostFeatures&);
+    LilvState* presetState (const std::string& presetUri);
+    void restore (LilvState*);
+    static void setPortValueFromState (const char* symbol, void* instance, const void* value, std::uint32_t size,
+                                       std::uint32_t type);
     const LV2_State_Interface& stateInterface() const;
 
     const Lv2Bundle& bundle;
@@ -172,9 +202,6 @@ private:
 
     struct Ports;
     std::unique_ptr<Ports> ports;
-    std::vector<std::pair<LV2_URID, float>> queuedValues;
-    bool getQueued = false;
-    LV2_URID getProperty = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Instance)
 };

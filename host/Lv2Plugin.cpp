@@ -27,15 +27,16 @@ public:
     Format format() const override { return Format::lv2; }
     const std::vector<ParameterDescription>& parameters() const override { return descriptions; }
 
+    // What the plug-in holds once it took the ports' values, snapped and clamped as it keeps them.
     std::string currentText (const std::string& key) override
     {
         const auto& parameter = find (key);
-        sendPending();
-        const auto values = instance->askForValues();
-        const auto it = values.find (parameter.hostId);
+        instance->runEmptyBlock();
+        const auto held = instance->heldValues();
+        const auto it = held.find (parameter.hostId);
 
-        if (it == values.end())
-            throw HostError ("the plug-in did not say the value of " + parameter.title);
+        if (it == held.end())
+            throw HostError ("the plug-in's state holds no value of " + parameter.title);
 
         return textOf (bundle.parameter (parameter.hostId), it->second);
     }
@@ -53,14 +54,20 @@ public:
         if (sampleRate == rate && maxBlockSize == instance->maxBlockSize())
             return;
 
+        // The old instance takes the ports' last values first, so that its state holds them too.
+        instance->runEmptyBlock();
         const auto saved = instance->saveState();
+        const auto values = instance->portValues();
         instantiate (sampleRate, maxBlockSize);
+
+        for (const auto& [symbol, value] : values)
+            instance->setValue (symbol, value);
+
         instance->restoreState (saved);
     }
 
     void process (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples) override
     {
-        sendPending();
         instance->run (inputs, outputs, numSamples);
     }
 
@@ -73,20 +80,26 @@ public:
         throw HostError ("the plug-in saved no " + stateKey);
     }
 
+    // A host that restores only the plug-in's state learns the values from the plug-in, so that
+    // its ports do not hold others.
     bool setState (const Bytes& state) override
     {
-        return instance->restoreState ({ { stateKey, stateType, state } }) == LV2_STATE_SUCCESS;
+        if (instance->restoreState ({ { stateKey, stateType, state } }) != LV2_STATE_SUCCESS)
+            return false;
+
+        instance->takeHeldValues();
+        return true;
     }
 
 protected:
     bool isNamed (const ParameterDescription& parameter, const std::string& stringId) const override
     {
-        return juce::String (parameter.hostId).fromLastOccurrenceOf (":", false, false).toStdString() == stringId;
+        return parameter.hostId == stringId;
     }
 
     void setValue (const ParameterDescription& parameter, const std::string& text) override
     {
-        pending.emplace_back (parameter.hostId, valueOf (bundle.parameter (parameter.hostId), text));
+        instance->setValue (parameter.hostId, lv2ValueOf (bundle.parameter (parameter.hostId), text));
     }
 
 private:
@@ -110,21 +123,10 @@ private:
         return numberText (value);
     }
 
-    // A choice's value is that of its scale point; any other text is a number in the
-    // parameter's own units.
-    static float valueOf (const Lv2Parameter& parameter, const std::string& text)
-    {
-        for (const auto& [label, pointValue] : parameter.scalePoints)
-            if (label == text)
-                return pointValue;
-
-        return (float)std::strtod (text.c_str(), nullptr);
-    }
-
     static ParameterDescription describe (const Lv2Parameter& declared)
     {
         ParameterDescription parameter;
-        parameter.hostId = declared.uri;
+        parameter.hostId = declared.symbol;
         parameter.title = declared.label;
         parameter.minimum = declared.minimum;
         parameter.maximum = declared.maximum;
@@ -152,17 +154,9 @@ private:
         rate = sampleRate;
     }
 
-    void sendPending()
-    {
-        for (const auto& [uri, value] : pending)
-            instance->queueValue (uri, value);
-        pending.clear();
-    }
-
     const Lv2Bundle& bundle;
     std::vector<ParameterDescription> descriptions;
     std::unique_ptr<Lv2Instance> instance;
-    std::vector<std::pair<std::string, float>> pending;
     std::string stateKey, stateType;
     double rate = 0.0;
     bool enabled = true;

@@ -53,7 +53,7 @@ struct ParameterError : HostError
 // A parameter as the format presents it to a host.
 struct ParameterDescription
 {
-    std::string hostId; // how the format names it: the VST3 parameter ID, the LV2 property URI
+    std::string hostId; // how the format names it: the VST3 parameter ID, the LV2 port symbol
     std::string title;
     std::vector<std::string> choices;    // a choice parameter's names by index; empty otherwise
     double minimum = 0.0, maximum = 1.0; // in the parameter's own units; a choice's index range

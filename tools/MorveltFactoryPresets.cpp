@@ -3,10 +3,9 @@
 // preset holds exactly the state the plug-in itself gives for the preset's values.
 
 #include "FactoryPresets.h"
-#include "PluginHost.h"
+#include "Lv2FactoryPresets.h"
 #include "Vst3Host.h"
 
-#include <algorithm>
 #include <iostream>
 
 namespace
@@ -59,107 +58,6 @@ void writeVst3Presets (const std::string& bundle, const juce::File& folder)
     }
 }
 
-//==============================================================================
-// The key under which the framework's LV2 client stores the processor's state, as text.
-const std::string lv2StateKey = MORVELT_LV2_URI ":StateString";
-
-std::string lv2PresetUriOf (const FactoryPreset& preset)
-{
-    return MORVELT_LV2_URI "/presets/" +
-           juce::String (preset.name).toLowerCase().replaceCharacter (' ', '-').toStdString();
-}
-
-std::string turtleString (const std::string& text)
-{
-    return "\"" + juce::String (text).replace ("\\", "\\\\").replace ("\"", "\\\"").toStdString() + "\"";
-}
-
-// The state text the plug-in stores for the preset's values, as an LV2 host saves it.
-std::string lv2StateOf (const std::string& bundle, const FactoryPreset& preset)
-{
-    const auto plugin = loadPlugin (bundle, Format::lv2);
-    for (const auto& [stringId, text] : morvelt::presets::settingsOf (preset))
-        plugin->set (stringId, text);
-
-    // The values reach the plug-in with the next block, as a host's do.
-    std::vector<std::vector<float>> silence (2, std::vector<float> (1));
-    plugin->start (48000.0, 512, 2);
-    plugin->processInBlocks (silence, 512);
-
-    const auto state = plugin->getState();
-    return std::string (state.begin(), std::find (state.begin(), state.end(), 0));
-}
-
-const char* const turtlePrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
-                                   "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-                                   "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                                   "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-                                   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
-
-// What a host reads to list a preset: the preset, the plug-in it is for and its name.
-std::string presetHeadOf (const FactoryPreset& preset)
-{
-    return "<" + lv2PresetUriOf (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" MORVELT_LV2_URI "> ;\n" +
-           "\trdfs:label " + turtleString (preset.name) + " ;\n";
-}
-
-// The manifest lists each preset; a host loads the file it points to before applying it.
-std::string manifestEntryOf (const FactoryPreset& preset)
-{
-    return presetHeadOf (preset) + "\trdfs:seeAlso <presets.ttl> .\n";
-}
-
-std::string presetDescriptionOf (const std::string& bundle, const FactoryPreset& preset)
-{
-    return presetHeadOf (preset) + "\trdfs:comment " + turtleString (preset.description) +
-           " ;\n\tstate:state [\n\t\t<" + lv2StateKey + "> " + turtleString (lv2StateOf (bundle, preset)) + "\n\t] .\n";
-}
-
-// The framework lists one preset per program; with its single unnamed program, that is an
-// entry without a name that changes nothing, so the manifest lists the factory presets instead.
-// The framework separates its statements by blank lines.
-std::string manifestWithFactoryPresets (const std::string& manifest)
-{
-    std::string result;
-    for (size_t start = 0; start < manifest.size();)
-    {
-        const auto end = std::min (manifest.find ("\n\n", start), manifest.size());
-        const auto block = juce::String (manifest.substr (start, end - start)).trim();
-        if (block.isNotEmpty() && !block.contains ("a pset:Preset"))
-            result += block.toStdString() + "\n\n";
-        start = end + 2;
-    }
-
-    for (const auto& preset : morvelt::presets::factoryPresets)
-        result += manifestEntryOf (preset) + "\n";
-    return result;
-}
-
-void writeText (const juce::File& file, const std::string& text)
-{
-    if (!file.replaceWithText (text, false, false, "\n"))
-        throw HostError ("cannot write " + file.getFullPathName().toStdString());
-}
-
-void writeLv2Presets (const std::string& bundle)
-{
-    std::string presets = turtlePrefixes;
-    for (const auto& preset : morvelt::presets::factoryPresets)
-        presets += presetDescriptionOf (bundle, preset) + "\n";
-
-    // The state's key, declared as the state schema asks.
-    presets += "<" + lv2StateKey +
-               ">\n"
-               "\ta rdf:Property ;\n"
-               "\trdfs:label \"State\" ;\n"
-               "\trdfs:range atom:String .\n";
-
-    const juce::File folder (bundle);
-    const auto manifest = folder.getChildFile ("manifest.ttl");
-    writeText (folder.getChildFile ("presets.ttl"), presets);
-    writeText (manifest, manifestWithFactoryPresets (manifest.loadFileAsString().toStdString()));
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -177,7 +75,7 @@ int main (int argc, char** argv)
 
         if (arguments.size() == 2 && arguments[0] == "lv2")
         {
-            writeLv2Presets (
+            morvelt::presets::writeLv2Presets (
                 juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1]).getFullPathName().toStdString());
             return 0;
         }

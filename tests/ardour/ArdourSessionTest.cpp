@@ -326,13 +326,14 @@ protected:
             const auto& text = settings.at (parameter.label);
             const auto curve = std::find (curveNames.begin(), curveNames.end(), text);
             if (curve != curveNames.end())
-                expected[parameter.uri] = (float)(curve - curveNames.begin());
+                expected[parameter.symbol] = (float)(curve - curveNames.begin());
             else
-                instance.queueValue (parameter.uri, std::stof (text));
+                instance.setValue (parameter.symbol, std::stof (text));
         }
-        for (const auto& [uri, value] : instance.askForValues())
-            if (expected.count (uri) == 0)
-                expected[uri] = value;
+        instance.runEmptyBlock();
+        for (const auto& [symbol, value] : instance.heldValues())
+            if (expected.count (symbol) == 0)
+                expected[symbol] = value;
         return expected;
     }
 
@@ -340,7 +341,7 @@ protected:
     {
         Values defaults;
         for (const auto& parameter : lv2Bundle().parameters())
-            defaults[parameter.uri] = parameter.defaultValue;
+            defaults[parameter.symbol] = parameter.defaultValue;
         return defaults;
     }
 
@@ -369,7 +370,7 @@ protected:
                 Lv2Instance instance (lv2Bundle(), sampleRate, 512);
                 if (!instance.restoreStateFile (state.getFullPathName().toStdString()))
                     return std::nullopt;
-                return instance.askForValues();
+                return instance.heldValues();
             }
         }
         return std::nullopt;
@@ -600,7 +601,7 @@ TEST_F (ArdourSessionTest, PresetsAreListedByNameAndLv2OnesApplyTheirValues)
         SCOPED_TRACE (track.name);
         std::map<std::string, std::string> settings;
         for (const auto& [id, text] : presets::settingsOf (*presets::findFactoryPreset (track.factoryPreset)))
-            settings[lv2Bundle().parameter (parameterUri (id)).label] = text;
+            settings[lv2Bundle().parameter (id).label] = text;
         const auto wanted = expectedValues (settings);
 
         ASSERT_EQ (held.count ("preset"), 1u);

@@ -2,9 +2,13 @@
 // and against the LV2 schemas, and the plug-in through its LV2 entry points alone.
 
 #include "../RunProgram.h"
+#include "HostFixture.h"
 #include "Lv2Fixture.h"
+#include "TestSignals.h"
 
 #include <lilv/lilv.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/units/units.h>
 
 #include <filesystem>
 
@@ -20,31 +24,32 @@ const std::pair<const char*, float> everyParameterChanged[]{
     { "drive2", 42.0f },  { "mix2", 1.0f },   { "outputGain", -7.5f },
 };
 
-// A patch:Set of one value on the notify output, and the sequence's own header before the events.
-constexpr size_t patchSetBytes = 72;
-constexpr size_t sequenceHeaderBytes = 16;
-
 std::map<std::string, float> defaults()
 {
     std::map<std::string, float> values;
     for (const auto& parameter : lv2Bundle().parameters())
-        values[parameter.uri] = parameter.defaultValue;
+        values[parameter.symbol] = parameter.defaultValue;
     return values;
 }
 
-void expectEachAnnouncedOnce (const std::vector<std::pair<std::string, float>>& announced,
-                              const std::map<std::string, float>& expected)
+std::map<std::string, float> everyValueChanged()
 {
-    std::map<std::string, int> times;
-    for (const auto& [uri, value] : announced)
-    {
-        ++times[uri];
-        ASSERT_EQ (expected.count (uri), 1u) << uri;
-        EXPECT_NEAR (value, expected.at (uri), 1e-4f) << uri;
-    }
-    EXPECT_EQ (times.size(), expected.size());
-    for (const auto& [uri, count] : times)
-        EXPECT_EQ (count, 1) << uri;
+    return { std::begin (everyParameterChanged), std::end (everyParameterChanged) };
+}
+
+void setEveryValue (Lv2Instance& instance)
+{
+    for (const auto& [id, value] : everyParameterChanged)
+        instance.setValue (id, value);
+    instance.runEmptyBlock();
+}
+
+void expectHeld (Lv2Instance& instance, const std::map<std::string, float>& expected)
+{
+    const auto held = instance.heldValues();
+    ASSERT_EQ (held.size(), expected.size());
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (held.at (id), value, 1e-4f) << id;
 }
 
 // The Turtle files of every LV2 specification that lv2-dev installs.
@@ -70,6 +75,11 @@ juce::StringArray bundleTurtleFiles()
         files.add (juce::File (testedBundle (Format::lv2)).getChildFile (name).getFullPathName());
     return files;
 }
+
+juce::String lv2PathOfTheBundle()
+{
+    return "LV2_PATH=" + juce::File (testedBundle (Format::lv2)).getParentDirectory().getFullPathName();
+}
 } // namespace
 
 TEST (Lv2Turtle, PassesTheLv2SchemasButForWhatHostsNeedAsItIs)
@@ -89,35 +99,22 @@ TEST (Lv2Turtle, PassesTheLv2SchemasButForWhatHostsNeedAsItIs)
                           " | " + errors[i + 2].trim());
 
     // Left as the framework writes them: doap properties on a plug-in that is no doap:Project
-    // (declaring it would make hosts file the plug-in under "Project"), and lv2:portProperty
-    // lv2:enumeration on the choice parameters, which the schema gives to ports only but which
-    // is the one statement that a parameter is a list of named choices.
+    // (declaring it would make hosts file the plug-in under "Project").
     const juce::StringArray expected{
         "Subject not in domain <http://usefulinc.com/ns/doap#Project> | " MORVELT_LV2_URI " | "
         "http://usefulinc.com/ns/doap#maintainer",
         "Subject not in domain <http://usefulinc.com/ns/doap#Project> | " MORVELT_LV2_URI " | "
         "http://usefulinc.com/ns/doap#release",
-        "Subject not in domain <http://lv2plug.in/ns/lv2core#Port> | " MORVELT_LV2_URI ":type1 | "
-        "http://lv2plug.in/ns/lv2core#portProperty",
-        "Subject not in domain <http://lv2plug.in/ns/lv2core#Port> | " MORVELT_LV2_URI ":type2 | "
-        "http://lv2plug.in/ns/lv2core#portProperty",
     };
     EXPECT_EQ (subjects, expected) << result.output;
 }
 
-TEST (Lv2Turtle, Lv2infoListsThePluginItsPortsAndParameters)
+// What lv2info, lilv's own tool, shows a user: every port, the eleven parameters' ports with
+// their ranges, defaults, units and choices, and no parameter declared a second time as a property.
+TEST (Lv2Turtle, Lv2infoListsThePluginAndItsParametersAsPorts)
 {
-    const juce::String lv2Path ("LV2_PATH=" +
-                                juce::File (testedBundle (Format::lv2)).getParentDirectory().getFullPathName());
-    const auto result = runProgram ({ "env", lv2Path, MORVELT_LV2INFO, MORVELT_LV2_URI });
+    const auto result = runProgram ({ "env", lv2PathOfTheBundle(), MORVELT_LV2INFO, MORVELT_LV2_URI });
     ASSERT_EQ (result.exitCode, 0) << result.output;
-
-    // With -p it writes the plug-in's description, its parameters included, as Turtle.
-    juce::TemporaryFile description (".ttl");
-    ASSERT_EQ (
-        runProgram ({ "env", lv2Path, MORVELT_LV2INFO, "-p", description.getFile().getFullPathName(), MORVELT_LV2_URI })
-            .exitCode,
-        0);
 
     const juce::String output (result.output);
     // The plug-in's class is the generic one: the framework names no more specific LV2 class.
@@ -129,12 +126,38 @@ TEST (Lv2Turtle, Lv2infoListsThePluginItsPortsAndParameters)
     for (const auto* symbol : { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency",
                                 "freeWheeling", "enabled" })
         EXPECT_TRUE (output.contains (juce::String ("Symbol:      ") + symbol + "\n")) << symbol;
-    EXPECT_FALSE (output.contains ("Port 9:"));
 
-    const auto turtle = description.getFile().loadFileAsString();
-    EXPECT_TRUE (turtle.contains ("<http://lv2plug.in/ns/ext/patch#writable>")) << turtle;
+    // Each parameter's port, with what lv2info says of it, in the order of the parameters.
+    const auto ports = output.fromFirstOccurrenceOf ("\tPort 9:", true, false);
+    auto rest = ports;
     for (const auto& [id, value] : everyParameterChanged)
-        EXPECT_TRUE (turtle.contains ("<" + parameterUri (id) + ">")) << id;
+    {
+        const auto at = rest.indexOf (juce::String ("Symbol:      ") + id + "\n");
+        ASSERT_GE (at, 0) << id << " is not listed in its place\n" << output;
+        rest = rest.substring (at);
+    }
+    EXPECT_TRUE (ports.contains ("Port 19:")) << output;
+    EXPECT_FALSE (output.contains ("Port 20:")) << output;
+    for (const auto* expected :
+         { "Name:        Freq 1", "Minimum:     20.000000", "Maximum:     20000.000000", "Default:     400.000000",
+           "Name:        Out Gain", "Minimum:     -24.000000", "http://lv2plug.in/ns/ext/port-props#logarithmic",
+           "http://lv2plug.in/ns/lv2core#enumeration", "4 = \"Tube Screamer\"" })
+        EXPECT_TRUE (ports.contains (expected)) << expected << "\n" << ports;
+
+    // With -p it writes the plug-in's description as Turtle, with the units it does not print:
+    // hertz for both frequencies, decibels for the gain, and no patch:writable properties left.
+    juce::TemporaryFile description (".ttl");
+    ASSERT_EQ (runProgram ({ "env", lv2PathOfTheBundle(), MORVELT_LV2INFO, "-p",
+                             description.getFile().getFullPathName(), MORVELT_LV2_URI })
+                   .exitCode,
+               0);
+    const auto turtle = description.getFile().loadFileAsString();
+    const auto count = [&turtle] (const juce::String& text)
+    { return (turtle.length() - turtle.replace (text, {}).length()) / text.length(); };
+    EXPECT_EQ (count ("<" LV2_UNITS__hz ">"), 2) << turtle;
+    EXPECT_EQ (count ("<" LV2_UNITS__db ">"), 1) << turtle;
+    EXPECT_FALSE (turtle.contains ("patch#writable")) << turtle;
+    EXPECT_FALSE (turtle.contains ("patch#readable")) << turtle;
 }
 
 TEST (Lv2Turtle, NamesNoAuthorLinksTheVendorDoesNotHave)
@@ -150,35 +173,74 @@ TEST (Lv2Turtle, NamesNoAuthorLinksTheVendorDoesNotHave)
     EXPECT_EQ (email.get(), nullptr) << lilv_node_as_string (email.get());
 }
 
-TEST (Lv2Turtle, DescribesTheParametersInTheirOwnUnits)
+// Every parameter as a control port after the ports the plug-in always had: its ID as the symbol,
+// its name, its range and default in its own units (as the VST3 bundle gives them), a curve as an
+// integer list of the five names, a skewed range as logarithmic, and the units hosts show.
+TEST (Lv2Turtle, DescribesEachParameterAsAControlPortInItsOwnUnits)
 {
-    const auto& parameters = lv2Bundle().parameters();
-    ASSERT_EQ (parameters.size(), std::size (everyParameterChanged));
+    struct Expected
+    {
+        const char* unit;
+        std::vector<std::string> properties;
+    };
+    const std::vector<std::string> skewed{ LV2_PORT_PROPS__logarithmic }, none{},
+        choice{ LV2_CORE__enumeration, LV2_CORE__integer };
+    const std::map<std::string, Expected> expected{
+        { "freq1", { LV2_UNITS__hz, skewed } },
+        { "q1", { "", skewed } },
+        { "type1", { "", choice } },
+        { "drive1", { "", skewed } },
+        { "mix1", { "", none } },
+        { "freq2", { LV2_UNITS__hz, skewed } },
+        { "q2", { "", skewed } },
+        { "type2", { "", choice } },
+        { "drive2", { "", skewed } },
+        { "mix2", { "", none } },
+        { "outputGain", { LV2_UNITS__db, none } },
+    };
 
-    const auto& type1 = lv2Bundle().parameter (parameterUri ("type1"));
-    EXPECT_EQ (type1.label, "Type 1");
-    EXPECT_EQ (type1.minimum, 0.0f);
-    EXPECT_EQ (type1.maximum, 4.0f);
-    ASSERT_EQ (type1.scalePoints.size(), curveNames.size());
-    for (size_t i = 0; i < curveNames.size(); ++i)
-        EXPECT_EQ (type1.scalePoints[i], std::make_pair (curveNames[i], (float)i));
+    const auto vst3 = loadPlugin (testedBundle (Format::vst3), Format::vst3);
+    const auto& ports = lv2Bundle().parameters();
+    ASSERT_EQ (ports.size(), vst3->parameters().size());
+    const auto firstIndex = lv2Bundle().portIndex ("enabled") + 1;
 
-    const auto& gain = lv2Bundle().parameter (parameterUri ("outputGain"));
-    EXPECT_EQ (gain.label, "Out Gain");
-    EXPECT_EQ (std::make_tuple (gain.minimum, gain.maximum, gain.defaultValue), std::make_tuple (-24.0f, 12.0f, 0.0f));
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        const auto& port = ports[i];
+        const auto& parameter = vst3->parameters()[i];
+        SCOPED_TRACE (port.symbol);
+        EXPECT_TRUE (vst3->find (port.symbol).hostId == parameter.hostId) << "not in the parameters' order";
+        EXPECT_EQ (port.portIndex, firstIndex + i);
+        EXPECT_EQ (port.label, parameter.title);
+        EXPECT_EQ (port.minimum, (float)parameter.minimum);
+        EXPECT_EQ (port.maximum, (float)parameter.maximum);
+        if (parameter.choices.empty())
+            EXPECT_EQ (port.defaultValue, std::stof (parameter.defaultText));
+        else
+            EXPECT_EQ (parameter.choices[(size_t)port.defaultValue], parameter.defaultText);
+
+        ASSERT_EQ (expected.count (port.symbol), 1u);
+        EXPECT_EQ (port.unit, expected.at (port.symbol).unit);
+        EXPECT_EQ (port.properties, expected.at (port.symbol).properties);
+
+        std::vector<std::pair<std::string, float>> scalePoints;
+        for (size_t index = 0; index < parameter.choices.size(); ++index)
+            scalePoints.emplace_back (parameter.choices[index], (float)index);
+        EXPECT_EQ (port.scalePoints, scalePoints);
+    }
 }
 
-// A host offers a choice by the name of its scale point and sends that point's value.
+// A host offers a choice by the name of its scale point and sets the port to that point's value.
 TEST (Lv2Client, EveryNamedChoiceSelectsThatCurve)
 {
     for (const auto* id : { "type1", "type2" })
     {
-        for (const auto& [label, value] : lv2Bundle().parameter (parameterUri (id)).scalePoints)
+        for (const auto& [label, value] : lv2Bundle().parameter (id).scalePoints)
         {
             Lv2Instance instance (lv2Bundle(), 48000.0, 512);
-            instance.queueValue (parameterUri (id), value);
-            instance.exchangeMessages();
-            const auto selected = instance.askForValues().at (parameterUri (id));
+            instance.setValue (id, value);
+            instance.runEmptyBlock();
+            const auto selected = instance.heldValues().at (id);
             ASSERT_GE (selected, 0.0f);
             ASSERT_LT (selected, 5.0f);
             EXPECT_EQ (curveNames[(size_t)selected], label) << id;
@@ -186,96 +248,33 @@ TEST (Lv2Client, EveryNamedChoiceSelectsThatCurve)
     }
 }
 
-// Ardour asks with patch:Get after inserting the plug-in and after reopening a session.
-TEST (Lv2Client, AnswersAHostAskingForTheValues)
+// Each port set alone changes its own parameter and no other; a value beyond the range, as a
+// command line can give one, is clamped as the plug-in clamps any value.
+TEST (Lv2Client, EachPortChangesItsOwnParameterAlone)
 {
-    Lv2Instance fresh (lv2Bundle(), 48000.0, 512);
-    const auto defaults = fresh.askForValues();
-    ASSERT_EQ (defaults.size(), lv2Bundle().parameters().size());
-    for (const auto& parameter : lv2Bundle().parameters())
-        EXPECT_NEAR (defaults.at (parameter.uri), parameter.defaultValue, 1e-5f) << parameter.uri;
+    auto cases = std::vector<std::pair<std::string, float>> (std::begin (everyParameterChanged),
+                                                             std::end (everyParameterChanged));
+    cases.emplace_back ("drive2", 1000.0f);
+    cases.emplace_back ("outputGain", -100.0f);
 
-    for (const auto& [id, value] : everyParameterChanged)
-        fresh.queueValue (parameterUri (id), value);
-    fresh.exchangeMessages();
-    const auto changed = fresh.askForValues();
-    for (const auto& [id, value] : everyParameterChanged)
-        EXPECT_NEAR (changed.at (parameterUri (id)), value, 1e-4f) << id;
-
-    // One parameter asked for by name gets one answer (once the first run's announcements are out).
-    Lv2Instance asked (lv2Bundle(), 48000.0, 512);
-    asked.exchangeMessages();
-    asked.queueGetOf (parameterUri ("drive2"));
-    asked.exchangeMessages();
-    EXPECT_EQ (asked.announcementsOfLastRun(),
-               (std::vector<std::pair<std::string, float>>{ { parameterUri ("drive2"), 5.0f } }));
-}
-
-// A host keeps no values of its own for the properties: Ardour, headless, in automation lanes and
-// on control surfaces, shows what the plug-in announces. Every value goes out with the first run
-// and after every restore, each once.
-TEST (Lv2Client, AnnouncesEveryValueOnceAfterInstantiationAndAfterARestore)
-{
-    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
-    instance.exchangeMessages();
-    expectEachAnnouncedOnce (instance.announcementsOfLastRun(), defaults());
-    instance.exchangeMessages();
-    EXPECT_TRUE (instance.announcementsOfLastRun().empty());
-
-    Lv2Instance source (lv2Bundle(), 48000.0, 512);
-    for (const auto& [id, value] : everyParameterChanged)
-        source.queueValue (parameterUri (id), value);
-    source.exchangeMessages();
-    Lv2Instance untouched (lv2Bundle(), 48000.0, 512);
-
-    // Every value is announced, the unchanged ones too: the host cannot know which changed.
-    const std::pair<std::vector<Lv2StateProperty>, std::map<std::string, float>> restores[]{
-        { source.saveState(), source.askForValues() },
-        { source.saveState(), source.askForValues() },
-        { untouched.saveState(), defaults() },
-    };
-    for (const auto& [state, values] : restores)
+    for (const auto& [id, value] : cases)
     {
-        ASSERT_EQ (instance.restoreState (state), LV2_STATE_SUCCESS);
-        instance.exchangeMessages();
-        expectEachAnnouncedOnce (instance.announcementsOfLastRun(), values);
-        instance.exchangeMessages();
-        EXPECT_TRUE (instance.announcementsOfLastRun().empty());
-    }
-}
-
-// A host may give the notify output less room than every value needs: what does not fit goes out
-// with the next runs, and nothing is written past the room given (the host layer checks).
-TEST (Lv2Client, AnnouncementsThatDoNotFitFollowInTheNextRuns)
-{
-    for (const auto fitting : { 1, 3, 10 })
-    {
-        SCOPED_TRACE (fitting);
+        SCOPED_TRACE (id + " = " + std::to_string (value));
         Lv2Instance instance (lv2Bundle(), 48000.0, 512);
-        instance.setNotifyCapacity (sequenceHeaderBytes + (size_t)fitting * patchSetBytes);
+        instance.setValue (id, value);
+        instance.runEmptyBlock();
 
-        std::vector<std::pair<std::string, float>> announced;
-        int runs = 0;
-        for (; runs < 20; ++runs)
-        {
-            instance.exchangeMessages();
-            const auto ofThisRun = instance.announcementsOfLastRun();
-            if (ofThisRun.empty())
-                break;
-            EXPECT_LE (ofThisRun.size(), (size_t)fitting);
-            announced.insert (announced.end(), ofThisRun.begin(), ofThisRun.end());
-        }
-        EXPECT_EQ (runs, (int)((lv2Bundle().parameters().size() + (size_t)fitting - 1) / (size_t)fitting));
-        expectEachAnnouncedOnce (announced, defaults());
+        auto expected = defaults();
+        const auto& port = lv2Bundle().parameter (id);
+        expected[id] = std::clamp (value, port.minimum, port.maximum);
+        expectHeld (instance, expected);
     }
 }
 
 TEST (Lv2Client, SavedStateRestoresEveryParameterInAFreshInstance)
 {
     Lv2Instance source (lv2Bundle(), 48000.0, 512);
-    for (const auto& [id, value] : everyParameterChanged)
-        source.queueValue (parameterUri (id), value);
-    source.exchangeMessages();
+    setEveryValue (source);
     const auto saved = source.saveState();
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_EQ (saved[0].key, MORVELT_LV2_URI ":StateString");
@@ -283,7 +282,55 @@ TEST (Lv2Client, SavedStateRestoresEveryParameterInAFreshInstance)
 
     Lv2Instance restored (lv2Bundle(), 44100.0, 64);
     ASSERT_EQ (restored.restoreState (saved), LV2_STATE_SUCCESS);
-    EXPECT_EQ (restored.askForValues(), source.askForValues());
+    EXPECT_EQ (restored.heldValues(), source.heldValues());
     EXPECT_EQ (restored.saveState()[0].value, saved[0].value);
+}
+
+// A restored state stands against ports that still hold other values (a host that stored only
+// the plug-in's state, as every session and preset of version 1.0.1 did, sets the ports to their
+// defaults): the plug-in takes the ports as they are, and a port the host changes afterwards
+// changes its parameter alone.
+TEST (Lv2Client, ARestoredStateStandsUntilTheHostChangesAPort)
+{
+    Lv2Instance source (lv2Bundle(), 48000.0, 512);
+    setEveryValue (source);
+
+    Lv2Instance restored (lv2Bundle(), 48000.0, 512);
+    restored.setValue ("drive1", 3.0f);
+    restored.runEmptyBlock();
+    ASSERT_EQ (restored.restoreState (source.saveState()), LV2_STATE_SUCCESS);
+    for (int run = 0; run < 3; ++run)
+        restored.runEmptyBlock();
+    expectHeld (restored, everyValueChanged());
+
+    restored.setValue ("mix2", 0.5f);
+    restored.runEmptyBlock();
+    auto expected = everyValueChanged();
+    expected["mix2"] = 0.5f;
+    expectHeld (restored, expected);
+}
+
+// A session that Ardour or jalv saved with Morvelt 1.0.1: a state.ttl that lilv wrote, with the
+// plug-in's state and the port values 1.0.1 had (no parameter ports). A host restores it with lilv
+// into an instance whose parameter ports hold their defaults; the plug-in sounds as restored, as
+// the VST3 bundle does with the same values, whatever the first blocks' ports say.
+TEST (Lv2Client, ASessionOfVersion101RestoresItsValuesAndSound)
+{
+    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+    ASSERT_TRUE (instance.restoreStateFile (MORVELT_TEST_DATA "/lv2-state-1.0.1.ttl"));
+    EXPECT_EQ (instance.portValues(), defaults());
+
+    const auto signal = std::vector<std::vector<float>>{ noise (48000, 7, 0.4f), sine (48000, 220.0, 48000.0, 0.5f) };
+    const auto rendered = renderLv2 (instance, signal, 512);
+    expectHeld (instance, everyValueChanged());
+
+    Track byHand (2);
+    for (const auto& [id, value] : everyParameterChanged)
+    {
+        const auto& port = lv2Bundle().parameter (id);
+        byHand.set (id, port.scalePoints.empty() ? juce::String (value).toStdString()
+                                                 : port.scalePoints[(size_t)value].first);
+    }
+    EXPECT_TRUE (rendered == byHand.run (signal));
 }
 } // namespace morvelt::test

@@ -23,12 +23,6 @@ inline const Lv2Bundle& lv2Bundle()
     return bundle;
 }
 
-// The LV2 property of a parameter: the plug-in's URI, a colon and the parameter's string ID.
-inline std::string parameterUri (const std::string& stringId)
-{
-    return MORVELT_LV2_URI ":" + stringId;
-}
-
 // The instance run over whole channels (one or two) in blocks of the given size.
 inline std::vector<std::vector<float>> renderLv2 (Lv2Instance& instance, const std::vector<std::vector<float>>& input,
                                                   int blockSize)

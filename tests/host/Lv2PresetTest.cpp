@@ -22,15 +22,6 @@ std::string presetUriOf (const std::string& name)
     return {};
 }
 
-// A value of the table in the units the LV2 property carries: a curve as its scale point's value.
-float lv2ValueOf (const std::string& stringId, const std::string& text)
-{
-    for (const auto& [label, value] : lv2Bundle().parameter (parameterUri (stringId)).scalePoints)
-        if (label == text)
-            return value;
-    return std::stof (text);
-}
-
 struct Lv2FactoryPreset : ::testing::TestWithParam<std::string>
 {
     const FactoryPreset& preset = *presets::findFactoryPreset (GetParam());
@@ -76,9 +67,23 @@ TEST_P (Lv2FactoryPreset, SetsExactlyItsValuesAndRendersAsTheVst3Preset)
     // The plug-in snaps values to steps of 0.01 and more, computed in float: -0.8 dB becomes
     // -0.79999924. A value off by a step is off by a hundred times this.
     constexpr float valueTolerance = 1.0e-4f;
-    const auto values = instance.askForValues();
+    const auto values = instance.heldValues();
     for (const auto& [id, text] : presets::settingsOf (preset))
-        EXPECT_NEAR (values.at (parameterUri (id)), lv2ValueOf (id, text), valueTolerance) << id;
+        EXPECT_NEAR (values.at (id), lv2ValueOf (lv2Bundle().parameter (id), text), valueTolerance) << id;
+
+    // The host's ports take the same values from the preset.
+    EXPECT_EQ (instance.portValues(), values);
+
+    Track vst3 (2);
+    vst3.instance.loadPreset (bytesOf (vst3PresetFileOf (preset)));
+    EXPECT_EQ (renderLv2 (instance, presetTestSignal(), 512), vst3.run (presetTestSignal()));
+}
+
+// Most LV2 hosts apply a preset by its port values alone, without the plug-in's state.
+TEST_P (Lv2FactoryPreset, ItsPortValuesAloneGiveItsSound)
+{
+    Lv2Instance instance (lv2Bundle(), 48000.0, 512);
+    instance.applyPresetPortValues (presetUriOf (preset.name));
 
     Track vst3 (2);
     vst3.instance.loadPreset (bytesOf (vst3PresetFileOf (preset)));

@@ -71,8 +71,8 @@ std::vector<std::uint8_t> int32Bytes (std::int32_t value)
 void changeEveryValue (Lv2Instance& instance)
 {
     for (const auto& [id, value] : changedValues)
-        instance.queueValue (parameterUri (id), value);
-    instance.exchangeMessages();
+        instance.setValue (id, value);
+    instance.runEmptyBlock();
 }
 
 const std::string validDocument =
@@ -122,12 +122,12 @@ TEST (Lv2State, CorruptAndHostileStatesChangeNothingAndCrashNothing)
         SCOPED_TRACE (c.name);
         Lv2Instance instance (lv2Bundle(), 48000.0, 512);
         changeEveryValue (instance);
-        const auto before = instance.askForValues();
+        const auto before = instance.heldValues();
         const auto savedBefore = instance.saveState();
 
         instance.restoreState (c.properties);
 
-        EXPECT_EQ (instance.askForValues(), before);
+        EXPECT_EQ (instance.heldValues(), before);
         EXPECT_EQ (instance.saveState()[0].value, savedBefore[0].value);
 
         std::vector<float> left (512, 0.25f), right (512, -0.25f);
@@ -143,13 +143,13 @@ TEST (Lv2State, TextsThatEndInsideAConstructChangeNothing)
 
     Lv2Instance instance (lv2Bundle(), 48000.0, 512);
     changeEveryValue (instance);
-    const auto before = instance.askForValues();
+    const auto before = instance.heldValues();
     const auto savedBefore = instance.saveState();
 
     for (const auto& [name, state] : states)
     {
         instance.restoreState ({ stateText (bytesOf (storedText (std::string (state.begin(), state.end())))) });
-        EXPECT_EQ (instance.askForValues(), before) << name;
+        EXPECT_EQ (instance.heldValues(), before) << name;
         EXPECT_EQ (instance.saveState()[0].value, savedBefore[0].value) << name;
     }
 }
@@ -160,13 +160,13 @@ TEST (Lv2State, AStateInItsOwnFormRestores)
     Lv2Instance instance (lv2Bundle(), 48000.0, 512);
     EXPECT_EQ (instance.restoreState ({ stateText (bytesOf (storedText (blobAround (validDocument)))) }),
                LV2_STATE_SUCCESS);
-    EXPECT_EQ (instance.askForValues().at (parameterUri ("freq1")), 777.0f);
+    EXPECT_EQ (instance.heldValues().at ("freq1"), 777.0f);
 
     // A number beyond every range, as the fuzzers found it, is clamped like any other value.
     EXPECT_EQ (instance.restoreState ({ stateText (bytesOf (storedText (
                    blobAround (R"(<Parameters><PARAM id="freq1" value="4.5E999885559082"/></Parameters>)")))) }),
                LV2_STATE_SUCCESS);
-    const auto freq1 = instance.askForValues().at (parameterUri ("freq1"));
+    const auto freq1 = instance.heldValues().at ("freq1");
     EXPECT_TRUE (freq1 == 20.0f || freq1 == 20000.0f) << freq1;
 }
 } // namespace morvelt::test

@@ -3,7 +3,6 @@
 // on a loaded machine). jalv's console lists the factory presets and applies one; a metronome of
 // JACK's example clients plays through Morvelt's JACK ports, and jack_rec records what goes in and
 // what comes out, which the test compares with the same input rendered offline with the preset.
-// jalv's window (GTK, on the virtual display the test runs on) dumps what the plug-in tells it.
 
 #include "../FactoryPresetCases.h"
 #include "../RunProgram.h"
@@ -60,48 +59,6 @@ Comparison fromFirstNoteAfterSilence (const std::vector<std::vector<float>>& rec
         instance.applyPreset (presetUri);
     result.expected = renderLv2 (instance, { result.input }, period).front();
     return result;
-}
-
-// The values the plug-in announces after a preset, by property URI, as the host layer receives
-// them from the built bundle.
-std::map<std::string, float> announcedAfter (const std::string& presetUri)
-{
-    Lv2Instance instance (lv2Bundle(), sampleRate, period);
-    if (!presetUri.empty())
-        instance.applyPreset (presetUri);
-    instance.exchangeMessages();
-    return instance.announcedValues();
-}
-
-// jalv's dump of what went between the plug-in and its window: the patch:Set messages from the
-// plug-in as property URI and value, in their order, and how many patch:Get the window sent.
-struct Dump
-{
-    std::vector<std::pair<std::string, float>> sets;
-    int gets = 0;
-};
-
-Dump readDump (const juce::String& output)
-{
-    Dump dump;
-    bool fromPlugin = false;
-    std::string property;
-    for (const auto& line : juce::StringArray::fromLines (output))
-    {
-        if (line.startsWith ("## "))
-        {
-            fromPlugin = line.startsWith ("## Plugin => UI");
-            property.clear();
-        }
-        else if (!fromPlugin && line.contains ("a patch:Get"))
-            ++dump.gets;
-        else if (fromPlugin && line.contains ("patch:property <"))
-            property =
-                line.fromFirstOccurrenceOf ("<", false, false).upToFirstOccurrenceOf (">", false, false).toStdString();
-        else if (fromPlugin && !property.empty() && line.contains ("patch:value \""))
-            dump.sets.emplace_back (property, line.fromFirstOccurrenceOf ("\"", false, false).getFloatValue());
-    }
-    return dump;
 }
 
 float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -224,41 +181,6 @@ TEST_F (JalvSession, AppliedPresetSoundsAsItsOfflineRender)
         EXPECT_LT (largestDifference (withPreset.recorded, withPreset.expected), 1.0e-5f);
         EXPECT_GT (largestDifference (withPrevious.recorded, withPrevious.expected), 0.05f);
         previousUri = uri;
-    }
-}
-// jalv's window asks for the values once (patch:Get). The values of the preset it loads at start
-// reach it once more without asking, with the first block, as they reach a host that never asks.
-TEST_F (JalvSession, WindowIsToldThePresetsValuesUnasked)
-{
-    const auto uri = presetsListed().at ("Fuzz Lead");
-    const auto expected = announcedAfter (uri);
-    ASSERT_EQ (expected.size(), 11u);
-    ASSERT_NE (expected, announcedAfter ({})) << "the preset is the defaults: nothing to tell apart";
-
-    Spawned window ({ "stdbuf", "-o0", "jalv.gtk3", "--generic-ui", "--dump", "--preset", juce::String (uri),
-                      "--jack-name", "morvelt-window", "--exact-jack-name", MORVELT_LV2_URI },
-                    folder.getChildFile ("jalv-window.log"));
-    ASSERT_TRUE (window.started());
-    const auto answeredAndAnnounced = [&]
-    {
-        const auto dump = readDump (window.output());
-        return dump.gets > 0 && dump.sets.size() >= (size_t)(dump.gets + 1) * expected.size();
-    };
-    EXPECT_TRUE (eventually (answeredAndAnnounced)) << window.output();
-    window.stop();
-
-    const auto dump = readDump (window.output());
-    for (const auto& [property, value] : expected)
-    {
-        SCOPED_TRACE (property);
-        int told = 0;
-        for (const auto& [setProperty, setValue] : dump.sets)
-            if (setProperty == property)
-            {
-                ++told;
-                EXPECT_NEAR (setValue, value, 1.0e-6f * std::max (1.0f, std::fabs (value)));
-            }
-        EXPECT_EQ (told, dump.gets + 1);
     }
 }
 } // namespace

@@ -1,0 +1,54 @@
+// The plug-in as each kind of LV2 host instantiates it: with every feature (Ardour, jalv), with
+// the largest block told as an 8-byte integer (Audacity), without options (ffmpeg, GStreamer),
+// and with no feature at all and the atom ports left unconnected (lv2apply). Each sounds as the
+// VST3 bundle does, bit for bit.
+
+#include "GoldenRender.h"
+#include "HostFixture.h"
+#include "Lv2Fixture.h"
+#include "TestSignals.h"
+
+namespace morvelt::test
+{
+namespace
+{
+using BlockLength = Lv2HostFeatures::BlockLength;
+
+struct HostKind
+{
+    const char* name;
+    Lv2HostFeatures features;
+    int blockSize; // what the host hands over, told or not
+};
+
+const HostKind hostKinds[]{
+    { "every feature", {}, 512 },
+    { "block length as an 8-byte integer", { BlockLength::int64, true, true, true }, 512 },
+    { "no options", { BlockLength::untold, true, true, true }, 4096 },
+    { "no options, no bound, blocks longer than the plug-in prepares for",
+      { BlockLength::untold, false, true, true },
+      10000 },
+    { "no feature, atom ports unconnected, a frame at a time", { BlockLength::untold, false, false, false }, 1 },
+};
+} // namespace
+
+TEST (Lv2HostFeatures, EveryKindOfHostHearsWhatTheVst3BundleGives)
+{
+    const std::vector<std::vector<float>> signal{ noise (24000, 11, 0.5f), sine (24000, 330.0, 48000.0, 0.7f) };
+
+    Track vst3 (2);
+    for (const auto& [id, text] : goldenSetting)
+        vst3.set (id, text);
+    const auto expected = vst3.run (signal);
+
+    for (const auto& host : hostKinds)
+    {
+        SCOPED_TRACE (host.name);
+        Lv2Instance instance (lv2Bundle(), 48000.0, host.blockSize, host.features);
+        for (const auto& [id, text] : goldenSetting)
+            instance.setValue (id, lv2ValueOf (lv2Bundle().parameter (id), text));
+
+        EXPECT_TRUE (renderLv2 (instance, signal, host.blockSize) == expected);
+    }
+}
+} // namespace morvelt::test
