@@ -22,3 +22,7 @@ python3 "$root/scripts/make-test-signal.py" "$data/golden-in.wav"
 
 # The processor's own part of that session: everything before the host client's 60-byte trailer.
 head -c -60 "$data/session-state-1.0.1.bin" > "$data/state-1.0.1.bin"
+
+# tests/data/lv2-state-1.0.1.ttl is the same setting as a state.ttl that lilv saved (as Ardour and
+# jalv save a plug-in in a session) from the LV2 bundle of 1.0.1, whose parameters were not yet
+# ports. It stays as that version wrote it and is not made again here.

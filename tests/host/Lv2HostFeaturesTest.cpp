@@ -22,33 +22,38 @@ struct HostKind
 };
 
 const HostKind hostKinds[]{
-    { "every feature", {}, 512 },
-    { "block length as an 8-byte integer", { BlockLength::int64, true, true, true }, 512 },
-    { "no options", { BlockLength::untold, true, true, true }, 4096 },
-    { "no options, no bound, blocks longer than the plug-in prepares for",
-      { BlockLength::untold, false, true, true },
-      10000 },
-    { "no feature, atom ports unconnected, a frame at a time", { BlockLength::untold, false, false, false }, 1 },
+    { "EveryFeature", {}, 512 },
+    { "BlockLengthAsAn8ByteInteger", { BlockLength::int64, true, true, true }, 512 },
+    { "NoOptions", { BlockLength::untold, true, true, true }, 4096 },
+    { "NoOptionsNoBoundAndBlocksLongerThanPrepared", { BlockLength::untold, false, true, true }, 10000 },
+    { "NoFeatureAtomPortsUnconnectedAFrameAtATime", { BlockLength::untold, false, false, false }, 1 },
 };
+
+struct Lv2HostFeatures : ::testing::TestWithParam<HostKind>
+{
+};
+
+std::string hostKindName (const ::testing::TestParamInfo<HostKind>& kind)
+{
+    return kind.param.name;
+}
 } // namespace
 
-TEST (Lv2HostFeatures, EveryKindOfHostHearsWhatTheVst3BundleGives)
+TEST_P (Lv2HostFeatures, HostHearsWhatTheVst3BundleGives)
 {
+    const auto& host = GetParam();
     const std::vector<std::vector<float>> signal{ noise (24000, 11, 0.5f), sine (24000, 330.0, 48000.0, 0.7f) };
+
+    Lv2Instance instance (lv2Bundle(), 48000.0, host.blockSize, host.features);
+    for (const auto& [id, text] : goldenSetting)
+        instance.setValue (id, lv2ValueOf (lv2Bundle().parameter (id), text));
 
     Track vst3 (2);
     for (const auto& [id, text] : goldenSetting)
         vst3.set (id, text);
-    const auto expected = vst3.run (signal);
 
-    for (const auto& host : hostKinds)
-    {
-        SCOPED_TRACE (host.name);
-        Lv2Instance instance (lv2Bundle(), 48000.0, host.blockSize, host.features);
-        for (const auto& [id, text] : goldenSetting)
-            instance.setValue (id, lv2ValueOf (lv2Bundle().parameter (id), text));
-
-        EXPECT_TRUE (renderLv2 (instance, signal, host.blockSize) == expected);
-    }
+    EXPECT_TRUE (renderLv2 (instance, signal, host.blockSize) == vst3.run (signal));
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryKind, Lv2HostFeatures, ::testing::ValuesIn (hostKinds), hostKindName);
 } // namespace morvelt::test
