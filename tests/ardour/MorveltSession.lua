@@ -3,19 +3,23 @@
 --
 --   ardour7-lua MorveltSession.lua STEP SESSION_DIR EXPORT_DIR SETTINGS.lua
 --
--- SETTINGS.lua returns { rate, seconds, preset, format, plugin, tracks = { { name, channels,
--- frequency, level, values, properties, enabled, factoryPreset } } }. format is "VST3" or "LV2" and plugin the name
--- or URI Ardour knows Morvelt by. For VST3, values holds the normalised value of every Morvelt
--- parameter in Ardour's order; for LV2, properties maps each parameter's label to its value in
--- the plug-in's own units, and enabled is the value of the plug-in's lv2:enabled port (0 is the
--- bypass). factoryPreset, when given, is the label of the plug-in preset to apply. The steps:
+-- SETTINGS.lua returns { rate, seconds, preset, format, plugin, savedPreset, soloForPresetExport,
+-- tracks = { { name, channels, frequency, amplitude, values, properties, enabled, presets } } }.
+-- format is "VST3" or "LV2" and plugin the name or URI Ardour knows Morvelt by. For VST3, values
+-- holds the normalised value of every Morvelt parameter in Ardour's order; for LV2, properties
+-- maps each parameter's label to its value in the plug-in's own units, and enabled is the value
+-- of the plug-in's lv2:enabled port (0 is the bypass). presets, when given, are the labels of the
+-- plug-in presets to apply, in order; savedPreset, when given, names a preset Ardour saves of the
+-- sound the last of them made, applied back after the first one. The steps:
 --
 --   list     a new session, listing the plug-ins named Morvelt that Ardour found; no export
---   create   one track per entry, strict I/O, fed a sine by Ardour's SinGen; export "dry"
---   insert   reopen, put Morvelt after each SinGen; export "default"
+--   create   one track per entry, strict I/O, fed a sine by MorveltTone.lua (in the user's
+--            scripts folder); export "dry"
+--   insert   reopen, put Morvelt after each tone; export "default"
 --   set      reopen, set every Morvelt parameter to its value; export "saved"
 --   reopen   reopen; export "reopened"
---   preset   reopen, list the plug-in's presets and apply each track's factoryPreset; export "preset"
+--   preset   reopen, list the plug-in's presets, apply each track's presets in turn and the saved
+--            one back; export "preset", of the track soloForPresetExport names if given
 --
 -- Every step saves the session (Ardour then stores each LV2 plug-in's own state in the session's
 -- plugins folder). Each step but list exports the whole session once, to EXPORT_DIR/LABEL.wav:
@@ -23,7 +27,8 @@
 -- exporter used twice writes empty files. The list and create steps print "LISTED
 -- type|name|maker|id|inputs|outputs" for the plug-ins named Morvelt that Ardour found; steps that
 -- touch a VST3 Morvelt print "PARAM track index label value" per parameter; the preset step prints
--- "PRESET track|label|uri" for each preset Ardour lists.
+-- "PRESET track|label|uri" for each preset Ardour lists, and "APPLIED track|label" before the
+-- parameters of each preset it applied.
 
 io.stdout:setvbuf ("no")
 
@@ -118,11 +123,11 @@ local function create ()
 			ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false):front ()
 		track:set_strict_io (true)
 
-		local tone = ARDOUR.LuaAPI.new_luaproc (Session, "SinGen")
-		if tone:isnil () then fail ("SinGen is not available") end
+		local tone = ARDOUR.LuaAPI.new_luaproc (Session, "MorveltTone")
+		if tone:isnil () then fail ("MorveltTone is not available") end
 		track:add_processor_by_index (tone, 0, nil, true)
 		ARDOUR.LuaAPI.set_processor_param (tone, 0, entry.frequency)
-		ARDOUR.LuaAPI.set_processor_param (tone, 1, entry.level)
+		ARDOUR.LuaAPI.set_processor_param (tone, 1, entry.amplitude)
 	end
 	export ("dry")
 end
@@ -185,20 +190,38 @@ local function reopen ()
 	export ("reopened")
 end
 
--- As Ardour's preset menu lists the plug-in's presets and applies one.
+local function applyPreset (track, plugin, label)
+	local record = plugin:preset_by_label (label)
+	if record == nil then fail ("Ardour lists no preset " .. label) end
+	if not plugin:load_preset (record) then fail ("Ardour did not apply " .. label) end
+	print (string.format ("APPLIED %s|%s", track:name (), label))
+	printParameters (track)
+end
+
+-- As Ardour's preset menu lists the plug-in's presets and applies them, and as its "New Preset..."
+-- saves one of the user's own. Every track lists its presets before any is saved.
 local function preset ()
 	for _, entry in ipairs (settings.tracks) do
-		local track = trackNamed (entry.name)
-		local plugin = morveltOn (track):to_insert ():plugin (0)
+		local plugin = morveltOn (trackNamed (entry.name)):to_insert ():plugin (0)
 		for record in plugin:get_info ():get_presets (false):iter () do
 			print (string.format ("PRESET %s|%s|%s", entry.name, record.label, record.uri))
 		end
-		if entry.factoryPreset then
-			local record = plugin:preset_by_label (entry.factoryPreset)
-			if record == nil then fail ("Ardour lists no preset " .. entry.factoryPreset) end
-			if not plugin:load_preset (record) then fail ("Ardour did not apply " .. entry.factoryPreset) end
+	end
+	for _, entry in ipairs (settings.tracks) do
+		local track = trackNamed (entry.name)
+		local plugin = morveltOn (track):to_insert ():plugin (0)
+		local presets = entry.presets or {}
+		for _, label in ipairs (presets) do
+			applyPreset (track, plugin, label)
 		end
-		printParameters (track)
+		if settings.savedPreset and #presets > 0 then
+			if plugin:save_preset (settings.savedPreset) == "" then fail ("Ardour did not save " .. settings.savedPreset) end
+			applyPreset (track, plugin, presets[1])
+			applyPreset (track, plugin, settings.savedPreset)
+		end
+	end
+	if settings.soloForPresetExport then
+		trackNamed (settings.soloForPresetExport):solo_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 	end
 	export ("preset")
 end
