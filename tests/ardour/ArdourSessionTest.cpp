@@ -1,7 +1,8 @@
 // Morvelt in Ardour, Debian's DAW, run headless, once as VST3 and once as LV2: Ardour's own
 // discovery of the plug-in, a stereo and a mono track as Ardour's GUI makes them, parameters set
-// through Ardour, presets applied from Ardour's preset menu, the session saved, reopened and
-// exported. Ardour runs against a home, configuration and cache of its own for each format, so a
+// through Ardour's controls (the LV2 plug-in's are its control ports), presets applied from
+// Ardour's preset menu, the session saved, reopened and exported, and in LV2 a port automated.
+// Ardour runs against a home, configuration and cache of its own for each format, so a
 // user's settings are never touched.
 
 #include "../FactoryPresetCases.h"
@@ -30,11 +31,24 @@ constexpr float toneAmplitude = 0.25f;
 // The user preset that Ardour saves of the VST3 plug-in's sound and applies back.
 constexpr const char* presetSavedInArdour = "Saved In Ardour";
 
-// The part of each export that is measured: after the test tones' fade-in, a whole number of
-// periods of both tones (440 Hz and 300 Hz) and their harmonics. Each export holds both tracks;
-// each track is measured at its own tone and harmonics, which the other's never touch.
-constexpr int measureFrom = sampleRate / 4;
-constexpr int measureLength = sampleRate * 3 / 4;
+// A part of an export that is measured: a whole number of periods of both tones (440 Hz and
+// 300 Hz) and their harmonics. Each export holds both tracks; each track is measured at its own
+// tone and harmonics, which the other's never touch.
+struct Window
+{
+    int from, length;
+};
+
+// After the test tones' fade-in, to the end of the export.
+constexpr Window measured{ sampleRate / 4, sampleRate * 3 / 4 };
+
+// The LV2 run's automation of the stereo track's output gain: 0 dB, then -12 dB from half a second
+// on, and the quarter seconds before and after the change that are measured.
+constexpr struct
+{
+    double from, to, atSecond;
+    Window before, after;
+} outputGainAutomation{ 0.0, -12.0, 0.5, { sampleRate / 4, sampleRate / 4 }, { sampleRate * 3 / 4, sampleRate / 4 } };
 
 struct TrackSpec
 {
@@ -117,19 +131,19 @@ Parameters parametersPrinted (const std::string& output)
     return parameters;
 }
 
-bool coversMeasuredPart (const std::vector<float>& samples)
+bool coversMeasuredPart (const std::vector<float>& samples, Window window = measured)
 {
-    return samples.size() >= (size_t)(measureFrom + measureLength);
+    return samples.size() >= (size_t)(window.from + window.length);
 }
 
-// The level of one frequency in the measured part, in dB (Goertzel).
-double toneDb (const std::vector<float>& samples, double frequency)
+// The level of one frequency in a measured part, in dB (Goertzel).
+double toneDb (const std::vector<float>& samples, double frequency, Window window = measured)
 {
-    if (!coversMeasuredPart (samples))
+    if (!coversMeasuredPart (samples, window))
         return std::nan ("");
     const auto w = 2.0 * M_PI * frequency / sampleRate;
     double s1 = 0.0, s2 = 0.0;
-    for (int i = measureFrom; i < measureFrom + measureLength; ++i)
+    for (int i = window.from; i < window.from + window.length; ++i)
     {
         const auto s0 = samples[(size_t)i] + 2.0 * std::cos (w) * s1 - s2;
         s2 = s1;
@@ -323,9 +337,14 @@ protected:
                                    60000);
 
         writeSettings (run.root, format);
-        for (const auto& [step, label] :
-             { std::pair{ "create", "dry" }, std::pair{ "insert", "default" }, std::pair{ "set", "saved" },
-               std::pair{ "reopen", "reopened" }, std::pair{ "preset", "preset" } })
+        std::vector<std::pair<const char*, const char*>> steps{ { "create", "dry" },
+                                                                { "insert", "default" },
+                                                                { "set", "saved" },
+                                                                { "reopen", "reopened" },
+                                                                { "preset", "preset" } };
+        if (format == Format::lv2)
+            steps.emplace_back ("automate", "automated");
+        for (const auto& [step, label] : steps)
         {
             run.steps[step] = runStep (run.root, step, label);
             if (format == Format::lv2)
@@ -369,21 +388,26 @@ protected:
     }
 
     // What Ardour is to set. VST3: every parameter normalised through the plug-in's own text
-    // conversion, in Ardour's order. LV2: every property by its label in the plug-in's own units,
-    // a curve as the value of the scale point of that name, and the bypass as the lv2:enabled port.
-    // The preset step applies, in VST3, every factory preset in turn and one that Ardour saves of
-    // the last, and exports the stereo track alone; in LV2, each track's factory preset.
+    // conversion, in Ardour's order. LV2: every control port by its label in the plug-in's own
+    // units, a curve as the value of the scale point of that name, and the bypass as the
+    // lv2:enabled port. The preset step applies, in VST3, every factory preset in turn and one
+    // that Ardour saves of the last, and exports the stereo track alone; in LV2, each track's
+    // factory preset. The LV2 run then automates the stereo track's output gain.
     static void writeSettings (const juce::File& root, Format format)
     {
         juce::String lua (settingsHead (format));
         if (format == Format::vst3)
             lua << ", savedPreset = \"" << presetSavedInArdour << "\", soloForPresetExport = \"" << tracks[0].name
                 << "\"";
+        else
+            lua << ", automation = { track = \"" << tracks[0].name
+                << "\", label = \"Out Gain\", from = " << outputGainAutomation.from
+                << ", to = " << outputGainAutomation.to << ", at = " << outputGainAutomation.atSecond << " }";
         lua << ", tracks = {\n";
         for (const auto& track : tracks)
         {
             lua << "  { " << toneSettings (track) << ", ";
-            lua << (format == Format::vst3 ? vst3Values (track) : lv2Properties (track));
+            lua << (format == Format::vst3 ? vst3Values (track) : lv2PortValues (track));
             lua << ", presets = "
                 << luaList (format == Format::vst3 ? presetNames() : std::vector{ track.factoryPreset }) << " },\n";
         }
@@ -400,9 +424,9 @@ protected:
         return lua + "}";
     }
 
-    static juce::String lv2Properties (const TrackSpec& track)
+    static juce::String lv2PortValues (const TrackSpec& track)
     {
-        juce::String lua ("properties = { ");
+        juce::String lua ("ports = { ");
         for (const auto& parameter : lv2Bundle().parameters())
             lua << "[\"" << parameter.label << "\"] = " << juce::String (valueToSend (parameter, track), 9) << ", ";
         return lua + "}, enabled = " + (track.settings.at ("Bypass") == "On" ? "0" : "1");
@@ -415,6 +439,17 @@ protected:
             if (label == text)
                 return value;
         return std::stof (text);
+    }
+
+    // The values Ardour's controls of the LV2 ports should read, by label: each parameter's as
+    // valued, and Enabled as the track's bypass leaves it.
+    template <typename ValueOf>
+    static std::map<std::string, double> lv2Controls (const TrackSpec& track, ValueOf valueOf)
+    {
+        std::map<std::string, double> controls{ { "Enabled", track.settings.at ("Bypass") == "On" ? 0.0 : 1.0 } };
+        for (const auto& parameter : lv2Bundle().parameters())
+            controls[parameter.label] = valueOf (parameter);
+        return controls;
     }
 
     // What the plug-in holds after Ardour set the given values (parameter title → text): a curve
@@ -669,6 +704,71 @@ TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
     }
 }
 
+// Ardour read each of its controls of the LV2 ports at the value wanted.
+void expectControlsRead (const std::vector<Parameter>& read, const std::map<std::string, double>& wanted)
+{
+    std::map<std::string, double> values;
+    for (const auto& parameter : read)
+        values[parameter.label] = parameter.value;
+    for (const auto& [label, value] : wanted)
+    {
+        ASSERT_EQ (values.count (label), 1u) << label;
+        EXPECT_NEAR (values.at (label), value, 1e-6 * std::max (1.0, std::abs (value))) << label;
+    }
+}
+
+// Ardour's own controls of the LV2 ports (its generic controls, automation lanes and Lua) read
+// the defaults after inserting Morvelt, and what Ardour set after setting and after reopening the
+// session: the output gain at -6 dB, each curve at its scale point's value, not 0.
+TEST_F (ArdourSessionTest, Lv2ControlsReadTheDefaultsThenWhatArdourSetAcrossReopening)
+{
+    const auto& steps = runs[Format::lv2].steps;
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        auto defaults = lv2Controls (track, [] (const Lv2Parameter& parameter) { return parameter.defaultValue; });
+        defaults["Enabled"] = 1.0;
+        const auto set =
+            lv2Controls (track, [&track] (const Lv2Parameter& parameter) { return valueToSend (parameter, track); });
+        for (const auto& [step, wanted] :
+             { std::pair{ "insert", defaults }, std::pair{ "set", set }, std::pair{ "reopen", set } })
+        {
+            SCOPED_TRACE (step);
+            const auto read = parametersPrinted (steps.at (step).output);
+            ASSERT_EQ (read.count (track.name), 1u) << steps.at (step).output;
+            expectControlsRead (read.at (track.name), wanted);
+        }
+    }
+}
+
+// Automation drawn on the stereo track's LV2 output gain and played: its tone is as loud as with
+// the gain at 0 dB until the automated second, and 12 dB softer after it; the mono track's tone,
+// not automated, stays as it was.
+TEST_F (ArdourSessionTest, AutomationOfAnLv2PortIsHeard)
+{
+    const auto& run = runs[Format::lv2];
+    const auto& [from, to, atSecond, before, after] = outputGainAutomation;
+    EXPECT_TRUE (
+        juce::String (run.steps.at ("automate").output).contains ("AUTOMATED " + tracks[0].name + "|Out Gain|"))
+        << run.steps.at ("automate").output;
+
+    const auto automated = exported (run, "automated");
+    const auto preset = exported (run, "preset");
+    ASSERT_TRUE (coversMeasuredPart (automated, after));
+    ASSERT_TRUE (coversMeasuredPart (preset, before));
+
+    const auto& stereo = tracks[0];
+    const auto presetGain = std::stod (presets::findFactoryPreset (stereo.factoryPreset)->outputGain);
+    EXPECT_NEAR (toneDb (automated, stereo.frequency, before) - toneDb (preset, stereo.frequency, before),
+                 from - presetGain, 0.01);
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        EXPECT_NEAR (toneDb (automated, track.frequency, after) - toneDb (automated, track.frequency, before),
+                     &track == &stereo ? to - from : 0.0, 0.01);
+    }
+}
+
 // The labels of the presets that Ardour's preset menu lists for a track's Morvelt.
 std::vector<std::string> presetsListed (const std::string& output, const std::string& trackName)
 {
@@ -683,7 +783,8 @@ std::vector<std::string> presetsListed (const std::string& output, const std::st
 
 // Ardour's preset menu lists every factory preset by its name, in either format (VST3: the files
 // in ~/.vst3/presets; LV2: those inside the bundle). Applying an LV2 preset sets the plug-in's
-// values to the preset's, as the state Ardour then saves shows.
+// values to the preset's, as the state Ardour then saves shows, and Ardour's controls of the ports
+// to the preset's values.
 TEST_F (ArdourSessionTest, PresetsAreListedByNameAndLv2OnesApplyTheirValues)
 {
     auto names = presetNames();
@@ -710,6 +811,12 @@ TEST_F (ArdourSessionTest, PresetsAreListedByNameAndLv2OnesApplyTheirValues)
         ASSERT_EQ (values.size(), wanted.size());
         for (const auto& [uri, value] : wanted)
             EXPECT_NEAR (values.at (uri), value, 1e-5f) << uri;
+
+        const auto applied = presetsApplied (runs[Format::lv2].steps.at ("preset").output, track.name);
+        ASSERT_EQ (applied.size(), 1u);
+        expectControlsRead (applied.front().parameters,
+                            lv2Controls (track, [&settings] (const Lv2Parameter& parameter)
+                                         { return lv2ValueOf (parameter, settings.at (parameter.label)); }));
     }
 }
 // Ardour applies every VST3 factory preset from ~/.vst3/presets in turn, and one it saved itself,
