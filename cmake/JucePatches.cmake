@@ -9,6 +9,14 @@
 #       is larger than the data makes the client subtract past zero and read outside the
 #       host's data: a corrupt project crashes the host. The trailer is now taken only
 #       when the data holds it; otherwise the data goes to the processor as it is.
+#   vst3-controller-state-without-callback.patch
+#       The edit controller's setComponentState called the host's restartComponent
+#       (kParamValuesChanged) before returning, and then answered kNotImplemented. Ardour 7.3
+#       applies a preset or a state with its process lock held and takes that lock again in
+#       restartComponent: it froze for good on every VST3 preset picked. The controller now takes
+#       the processor's values, calls nothing back and answers kResultOk, as the SDK's own
+#       controllers do; hosts read the values when the call returns (Ardour does on kResultOk, the
+#       framework's own hosting always does).
 #   vst3-extra-host-channels.patch
 #       Ardour 7 hands two-channel buffers to a plug-in whose bus it negotiated as mono.
 #       The client refused such blocks and output silence on every mono track. It now
@@ -105,6 +113,7 @@
 
 set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-state-trailer-bounds.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-controller-state-without-callback.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-extra-host-channels.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-private-tree-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/lv2-empty-author-links.patch"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 namespace morvelt::host
 {
@@ -141,6 +142,71 @@ private:
     std::atomic<int> refCount{ 1 };
 };
 
+} // namespace
+
+// The host's side of IComponentHandler. The plug-in may call it from its own message thread too.
+class ComponentHandler final : public vst::IComponentHandler
+{
+public:
+    sb::tresult PLUGIN_API beginEdit (vst::ParamID id) override { return record (HostCallback::Kind::beginEdit, id); }
+
+    sb::tresult PLUGIN_API performEdit (vst::ParamID id, vst::ParamValue) override
+    {
+        return record (HostCallback::Kind::performEdit, id);
+    }
+
+    sb::tresult PLUGIN_API endEdit (vst::ParamID id) override { return record (HostCallback::Kind::endEdit, id); }
+
+    sb::tresult PLUGIN_API restartComponent (sb::int32 flags) override
+    {
+        return record (HostCallback::Kind::restartComponent, (std::uint32_t)flags);
+    }
+
+    std::vector<HostCallback> calls() const
+    {
+        const std::lock_guard lock (mutex);
+        return recorded;
+    }
+
+    sb::tresult PLUGIN_API queryInterface (const sb::TUID wanted, void** obj) override
+    {
+        if (sb::FUnknownPrivate::iidEqual (wanted, vst::IComponentHandler::iid) ||
+            sb::FUnknownPrivate::iidEqual (wanted, sb::FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<vst::IComponentHandler*> (this);
+            return sb::kResultOk;
+        }
+
+        *obj = nullptr;
+        return sb::kNoInterface;
+    }
+
+    sb::uint32 PLUGIN_API addRef() override { return (sb::uint32)++refCount; }
+
+    sb::uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
+        if (remaining == 0)
+            delete this;
+        return (sb::uint32)remaining;
+    }
+
+private:
+    sb::tresult record (HostCallback::Kind kind, std::uint32_t argument)
+    {
+        const std::lock_guard lock (mutex);
+        recorded.push_back ({ kind, argument });
+        return sb::kResultOk;
+    }
+
+    mutable std::mutex mutex;
+    std::vector<HostCallback> recorded;
+    std::atomic<int> refCount{ 1 };
+};
+
+namespace
+{
 template <typename Interface>
 ComPtr<Interface> queryFrom (sb::FUnknown* object)
 {
@@ -295,7 +361,8 @@ sb::PClassInfo2 Module::findClass (const char* category) const
 }
 
 //==============================================================================
-Instance::Instance (const Module& module) : hostContext (new HostContext(), false)
+Instance::Instance (const Module& module)
+    : hostContext (new HostContext(), false), componentHandler (new ComponentHandler(), false)
 {
     componentClass = sb::FUID::fromTUID (module.findClass (kVstAudioEffectClass).cid);
     componentPtr = module.create<vst::IComponent> (componentClass.toTUID());
@@ -317,8 +384,9 @@ Instance::Instance (const Module& module) : hostContext (new HostContext(), fals
         throw HostError ("the factory created no edit controller");
 
     initialise (*controllerPtr);
+    check (controllerPtr->setComponentHandler (componentHandler.get()), "setComponentHandler");
     connect();
-    syncControllerState();
+    setComponentState (getState());
 }
 
 Instance::~Instance()
@@ -350,13 +418,6 @@ void Instance::connect()
 
     check (componentConnection->connect (controllerConnection), "connecting the component");
     check (controllerConnection->connect (componentConnection), "connecting the controller");
-}
-
-void Instance::syncControllerState()
-{
-    const auto state = getState();
-    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize)state.size());
-    controllerPtr->setComponentState (&stream);
 }
 
 std::vector<vst::ParameterInfo> Instance::parameters() const
@@ -508,9 +569,24 @@ bool Instance::setState (const Bytes& state)
     if (componentPtr->setState (&stream) != sb::kResultTrue)
         return false;
 
-    stream.seek (0, sb::IBStream::kIBSeekSet, nullptr);
-    controllerPtr->setComponentState (&stream);
+    setComponentState (state);
     return true;
+}
+
+const ControllerSync& Instance::setComponentState (const Bytes& state)
+{
+    sb::MemoryStream stream (const_cast<std::uint8_t*> (state.data()), (sb::TSize)state.size());
+    const auto callsBefore = componentHandler->calls().size();
+    controllerSync.answer = controllerPtr->setComponentState (&stream);
+
+    const auto calls = componentHandler->calls();
+    controllerSync.callbacksDuringTheCall.assign (calls.begin() + (std::ptrdiff_t)callsBefore, calls.end());
+    return controllerSync;
+}
+
+std::vector<HostCallback> Instance::hostCallbacks() const
+{
+    return componentHandler->calls();
 }
 
 Bytes Instance::savePreset (const std::string& name) const

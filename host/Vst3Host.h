@@ -75,6 +75,32 @@ struct ParameterChange
     sb::int32 sampleOffset = 0;
 };
 
+// A call the plug-in made on the host's component handler.
+struct HostCallback
+{
+    enum class Kind
+    {
+        beginEdit,
+        performEdit,
+        endEdit,
+        restartComponent
+    };
+
+    Kind kind;
+    std::uint32_t argument; // the parameter ID, or restartComponent's flags
+};
+
+// The host's side of IComponentHandler: it takes every call and keeps it, in order.
+class ComponentHandler;
+
+// What happened when the host last handed the component's state to the controller: the
+// controller's answer, and the calls it made on the host before that answer came back.
+struct ControllerSync
+{
+    sb::tresult answer = sb::kNotInitialized;
+    std::vector<HostCallback> callbacksDuringTheCall;
+};
+
 // A component and an edit controller of one plug-in, initialised and connected.
 class Instance
 {
@@ -112,7 +138,17 @@ public:
     void queueChange (vst::ParamID, double normalised);
 
     Bytes getState() const;
+
+    // As a host restores a state: the component's setState, then, if it took it, the controller's
+    // setComponentState with the same bytes.
     bool setState (const Bytes&);
+
+    // The controller's setComponentState alone, as a host calls it once the component took a state.
+    const ControllerSync& setComponentState (const Bytes&);
+    const ControllerSync& lastControllerSync() const { return controllerSync; }
+
+    // Every call the plug-in made on the host's component handler so far.
+    std::vector<HostCallback> hostCallbacks() const;
 
     // A .vstpreset file of the current state, written with the SDK's preset-file writer: the
     // component's class ID, its state and the controller's, and the preset's name as meta
@@ -128,9 +164,10 @@ public:
 private:
     void initialise (sb::IPluginBase&);
     void connect();
-    void syncControllerState();
 
     ComPtr<vst::IHostApplication> hostContext;
+    ComPtr<ComponentHandler> componentHandler;
+    ControllerSync controllerSync;
     sb::FUID componentClass;
     ComPtr<vst::IComponent> componentPtr;
     ComPtr<vst::IAudioProcessor> processorPtr;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Morvelt with its tests and runs every test: the release build (with the Ardour
-# session, and jalv on a JACK server of its own), then the in-process tests and the state
+# session, jalv on a JACK server of its own, and the other LV2 hosts: ffmpeg, GStreamer, lv2apply,
+# lv2file, Audacity and MusE), then the in-process tests and the state
 # fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer, the in-process tests under
 # ThreadSanitizer, and the Windows build with its tests under Wine.
 set -euo pipefail
@@ -11,7 +12,9 @@ jobs="$(nproc)"
 # what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
-bash "$root/scripts/setup.sh" ardour jalv jackd2 xdotool
+bash "$root/scripts/setup.sh" ardour jalv jackd2 xdotool \
+    ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
+    lv2file audacity muse python3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

@@ -1,7 +1,9 @@
 // Morvelt in Ardour, Debian's DAW, run headless, once as VST3 and once as LV2: Ardour's own
 // discovery of the plug-in, a stereo and a mono track as Ardour's GUI makes them, parameters set
-// through Ardour, the session saved, reopened and exported. Ardour runs against a home,
-// configuration and cache of its own for each format, so a user's settings are never touched.
+// through Ardour's controls (the LV2 plug-in's are its control ports), presets applied from
+// Ardour's preset menu, the session saved, reopened and exported, and in LV2 a port automated.
+// Ardour runs against a home, configuration and cache of its own for each format, so a
+// user's settings are never touched.
 
 #include "../FactoryPresetCases.h"
 #include "../RunProgram.h"
@@ -24,12 +26,29 @@ constexpr const char* scanner = MORVELT_ARDOUR_LIBRARIES "/ardour-vst3-scanner";
 constexpr const char* exportPreset = "4c0b4f1e-7a52-4d0e-9d2c-6f3e5a1b2c3d";
 const std::vector<std::string> curveNames{ "Solid State", "Germanium", "Tube", "Fuzz", "Tube Screamer" };
 constexpr Format formats[]{ Format::vst3, Format::lv2 };
+// The tracks' tone (MorveltTone.lua), whose samples the tests compute as the sine of TestSignals.h.
+constexpr float toneAmplitude = 0.25f;
+// The user preset that Ardour saves of the VST3 plug-in's sound and applies back.
+constexpr const char* presetSavedInArdour = "Saved In Ardour";
 
-// The part of each export that is measured: after the test tones' fade-in, a whole number of
-// periods of both tones (440 Hz and 300 Hz) and their harmonics. Each export holds both tracks;
-// each track is measured at its own tone and harmonics, which the other's never touch.
-constexpr int measureFrom = sampleRate / 4;
-constexpr int measureLength = sampleRate * 3 / 4;
+// A part of an export that is measured: a whole number of periods of both tones (440 Hz and
+// 300 Hz) and their harmonics. Each export holds both tracks; each track is measured at its own
+// tone and harmonics, which the other's never touch.
+struct Window
+{
+    int from, length;
+};
+
+// After the test tones' fade-in, to the end of the export.
+constexpr Window measured{ sampleRate / 4, sampleRate * 3 / 4 };
+
+// The LV2 run's automation of the stereo track's output gain: 0 dB, then -12 dB from half a second
+// on, and the quarter seconds before and after the change that are measured.
+constexpr struct
+{
+    double from, to, atSecond;
+    Window before, after;
+} outputGainAutomation{ 0.0, -12.0, 0.5, { sampleRate / 4, sampleRate / 4 }, { sampleRate * 3 / 4, sampleRate / 4 } };
 
 struct TrackSpec
 {
@@ -37,7 +56,7 @@ struct TrackSpec
     int channels;
     double frequency;
     std::map<std::string, std::string> settings; // parameter title → text, as a user types it
-    std::string factoryPreset;                   // what Ardour's preset menu applies last, in LV2
+    std::string factoryPreset;                   // what Ardour's preset menu applies, in LV2
 };
 
 const TrackSpec tracks[]{
@@ -112,19 +131,19 @@ Parameters parametersPrinted (const std::string& output)
     return parameters;
 }
 
-bool coversMeasuredPart (const std::vector<float>& samples)
+bool coversMeasuredPart (const std::vector<float>& samples, Window window = measured)
 {
-    return samples.size() >= (size_t)(measureFrom + measureLength);
+    return samples.size() >= (size_t)(window.from + window.length);
 }
 
-// The level of one frequency in the measured part, in dB (Goertzel).
-double toneDb (const std::vector<float>& samples, double frequency)
+// The level of one frequency in a measured part, in dB (Goertzel).
+double toneDb (const std::vector<float>& samples, double frequency, Window window = measured)
 {
-    if (!coversMeasuredPart (samples))
+    if (!coversMeasuredPart (samples, window))
         return std::nan ("");
     const auto w = 2.0 * M_PI * frequency / sampleRate;
     double s1 = 0.0, s2 = 0.0;
-    for (int i = measureFrom; i < measureFrom + measureLength; ++i)
+    for (int i = window.from; i < window.from + window.length; ++i)
     {
         const auto s0 = samples[(size_t)i] + 2.0 * std::cos (w) * s1 - s2;
         s2 = s1;
@@ -144,7 +163,7 @@ double harmonicsDb (const std::vector<float>& samples, double frequency)
 }
 
 // A user of our own: home, configuration and cache in the given folder, Ardour's Dummy backend
-// shown, and a 32-bit float WAV export preset.
+// shown, a 32-bit float WAV export preset, and the tests' tone among the user's scripts.
 void makeFreshUser (const juce::File& root)
 {
     for (const auto& [variable, folder] : { std::pair{ "HOME", "home" }, std::pair{ "XDG_CONFIG_HOME", "config" },
@@ -157,6 +176,9 @@ void makeFreshUser (const juce::File& root)
 
     const auto ardourConfig = root.getChildFile ("config/ardour7");
     ASSERT_TRUE (ardourConfig.getChildFile ("export").createDirectory());
+    ASSERT_TRUE (ardourConfig.getChildFile ("scripts").createDirectory());
+    const auto tone = juce::File (MORVELT_SESSION_SCRIPT).getSiblingFile ("MorveltTone.lua");
+    ASSERT_TRUE (tone.copyFileTo (ardourConfig.getChildFile ("scripts/morvelt_tone.lua")));
     ASSERT_TRUE (ardourConfig.getChildFile ("config").replaceWithText (
         R"(<?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
@@ -179,6 +201,98 @@ void makeFreshUser (const juce::File& root)
 
 // The values of a parameter table in the plug-in's own units, by parameter URI.
 using Values = std::map<std::string, float>;
+
+// The start of a session script's settings, up to the list of tracks.
+juce::String settingsHead (Format format)
+{
+    return "return { rate = " + juce::String (sampleRate) + ", seconds = 1, preset = \"" + exportPreset +
+           "\", format = \"" + nameOf (format) + "\", plugin = \"" +
+           (format == Format::vst3 ? "Morvelt" : MORVELT_LV2_URI) + "\"";
+}
+
+juce::String toneSettings (const TrackSpec& track)
+{
+    return "name = \"" + juce::String (track.name) + "\", channels = " + juce::String (track.channels) +
+           ", frequency = " + juce::String (track.frequency) + ", amplitude = " + juce::String (toneAmplitude);
+}
+
+juce::String luaList (const std::vector<std::string>& texts)
+{
+    juce::String lua ("{ ");
+    for (const auto& text : texts)
+        lua << "\"" << text << "\", ";
+    return lua + "}";
+}
+
+// What the preset step printed for a track: each preset Ardour applied, in order, with the values
+// Ardour read after it ("APPLIED track|label", then that track's PARAM lines).
+struct AppliedPreset
+{
+    std::string label;
+    std::vector<Parameter> parameters;
+};
+
+std::vector<AppliedPreset> presetsApplied (const std::string& output, const std::string& trackName)
+{
+    std::vector<AppliedPreset> applied;
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (line.startsWith ("APPLIED " + trackName + "|"))
+            applied.push_back ({ line.fromFirstOccurrenceOf ("|", false, false).toStdString(), {} });
+        else if (line.startsWith ("PARAM " + trackName + " ") && !applied.empty())
+            applied.back().parameters.push_back (parametersPrinted (line.toStdString()).at (trackName).front());
+    }
+    return applied;
+}
+
+// A factory preset's values as a VST3 host reads them: normalised, by parameter title.
+std::map<std::string, double> normalisedValuesOf (const presets::FactoryPreset& preset)
+{
+    Instance instance (bundle());
+    std::map<std::string, double> values;
+    for (const auto& [id, text] : presets::settingsOf (preset))
+    {
+        const auto hostId = parameterIdOf (id);
+        for (const auto& info : instance.parameters())
+            if (info.id == hostId)
+                values[toUtf8 (info.title)] = instance.valueFromText (hostId, text);
+    }
+    return values;
+}
+
+const presets::FactoryPreset& lastFactoryPreset()
+{
+    return *std::prev (std::end (presets::factoryPresets));
+}
+
+// Ardour applied the presets of the given labels on the track, in that order, and read each one's
+// eleven values after applying it. The preset saved in Ardour holds the last factory preset's.
+void expectPresetsAppliedWithTheirValues (const std::string& output, const std::string& trackName,
+                                          const std::vector<std::string>& labels)
+{
+    const auto applied = presetsApplied (output, trackName);
+    std::vector<std::string> appliedLabels;
+    for (const auto& preset : applied)
+        appliedLabels.push_back (preset.label);
+    ASSERT_EQ (appliedLabels, labels) << output;
+
+    for (const auto& preset : applied)
+    {
+        SCOPED_TRACE (trackName + ", " + preset.label);
+        const auto& factory =
+            preset.label == presetSavedInArdour ? lastFactoryPreset() : *presets::findFactoryPreset (preset.label);
+        const auto wanted = normalisedValuesOf (factory);
+        ASSERT_EQ (wanted.size(), 11u);
+        for (const auto& [title, value] : wanted)
+        {
+            const auto read =
+                std::find_if (preset.parameters.begin(), preset.parameters.end(),
+                              [&title = title] (const auto& parameter) { return parameter.label == title; });
+            ASSERT_NE (read, preset.parameters.end()) << title;
+            EXPECT_NEAR (read->value, value, 1e-4) << title;
+        }
+    }
+}
 
 // One run of Ardour through every step, for one format, in a home of its own.
 struct ArdourRun
@@ -223,9 +337,14 @@ protected:
                                    60000);
 
         writeSettings (run.root, format);
-        for (const auto& [step, label] :
-             { std::pair{ "create", "dry" }, std::pair{ "insert", "default" }, std::pair{ "set", "saved" },
-               std::pair{ "reopen", "reopened" }, std::pair{ "preset", "preset" } })
+        std::vector<std::pair<const char*, const char*>> steps{ { "create", "dry" },
+                                                                { "insert", "default" },
+                                                                { "set", "saved" },
+                                                                { "reopen", "reopened" },
+                                                                { "preset", "preset" } };
+        if (format == Format::lv2)
+            steps.emplace_back ("automate", "automated");
+        for (const auto& [step, label] : steps)
         {
             run.steps[step] = runStep (run.root, step, label);
             if (format == Format::lv2)
@@ -269,21 +388,28 @@ protected:
     }
 
     // What Ardour is to set. VST3: every parameter normalised through the plug-in's own text
-    // conversion, in Ardour's order. LV2: every property by its label in the plug-in's own units,
-    // a curve as the value of the scale point of that name, and the bypass as the lv2:enabled port.
+    // conversion, in Ardour's order. LV2: every control port by its label in the plug-in's own
+    // units, a curve as the value of the scale point of that name, and the bypass as the
+    // lv2:enabled port. The preset step applies, in VST3, every factory preset in turn and one
+    // that Ardour saves of the last, and exports the stereo track alone; in LV2, each track's
+    // factory preset. The LV2 run then automates the stereo track's output gain.
     static void writeSettings (const juce::File& root, Format format)
     {
-        juce::String lua ("return { rate = " + juce::String (sampleRate) + ", seconds = 1, preset = \"" + exportPreset +
-                          "\", format = \"" + nameOf (format) + "\", plugin = \"" +
-                          (format == Format::vst3 ? "Morvelt" : MORVELT_LV2_URI) + "\", tracks = {\n");
+        juce::String lua (settingsHead (format));
+        if (format == Format::vst3)
+            lua << ", savedPreset = \"" << presetSavedInArdour << "\", soloForPresetExport = \"" << tracks[0].name
+                << "\"";
+        else
+            lua << ", automation = { track = \"" << tracks[0].name
+                << "\", label = \"Out Gain\", from = " << outputGainAutomation.from
+                << ", to = " << outputGainAutomation.to << ", at = " << outputGainAutomation.atSecond << " }";
+        lua << ", tracks = {\n";
         for (const auto& track : tracks)
         {
-            lua << "  { name = \"" << track.name << "\", channels = " << track.channels
-                << ", frequency = " << track.frequency << ", level = -12, ";
-            lua << (format == Format::vst3 ? vst3Values (track) : lv2Properties (track));
-            if (format == Format::lv2)
-                lua << ", factoryPreset = \"" << track.factoryPreset << "\"";
-            lua << " },\n";
+            lua << "  { " << toneSettings (track) << ", ";
+            lua << (format == Format::vst3 ? vst3Values (track) : lv2PortValues (track));
+            lua << ", presets = "
+                << luaList (format == Format::vst3 ? presetNames() : std::vector{ track.factoryPreset }) << " },\n";
         }
         lua << "} }\n";
         ASSERT_TRUE (root.getChildFile ("settings.lua").replaceWithText (lua));
@@ -298,9 +424,9 @@ protected:
         return lua + "}";
     }
 
-    static juce::String lv2Properties (const TrackSpec& track)
+    static juce::String lv2PortValues (const TrackSpec& track)
     {
-        juce::String lua ("properties = { ");
+        juce::String lua ("ports = { ");
         for (const auto& parameter : lv2Bundle().parameters())
             lua << "[\"" << parameter.label << "\"] = " << juce::String (valueToSend (parameter, track), 9) << ", ";
         return lua + "}, enabled = " + (track.settings.at ("Bypass") == "On" ? "0" : "1");
@@ -313,6 +439,17 @@ protected:
             if (label == text)
                 return value;
         return std::stof (text);
+    }
+
+    // The values Ardour's controls of the LV2 ports should read, by label: each parameter's as
+    // valued, and Enabled as the track's bypass leaves it.
+    template <typename ValueOf>
+    static std::map<std::string, double> lv2Controls (const TrackSpec& track, ValueOf valueOf)
+    {
+        std::map<std::string, double> controls{ { "Enabled", track.settings.at ("Bypass") == "On" ? 0.0 : 1.0 } };
+        for (const auto& parameter : lv2Bundle().parameters())
+            controls[parameter.label] = valueOf (parameter);
+        return controls;
     }
 
     // What the plug-in holds after Ardour set the given values (parameter title → text): a curve
@@ -567,6 +704,71 @@ TEST_F (ArdourSessionTest, Lv2PluginHoldsWhatArdourSetAfterInsertSaveAndReopen)
     }
 }
 
+// Ardour read each of its controls of the LV2 ports at the value wanted.
+void expectControlsRead (const std::vector<Parameter>& read, const std::map<std::string, double>& wanted)
+{
+    std::map<std::string, double> values;
+    for (const auto& parameter : read)
+        values[parameter.label] = parameter.value;
+    for (const auto& [label, value] : wanted)
+    {
+        ASSERT_EQ (values.count (label), 1u) << label;
+        EXPECT_NEAR (values.at (label), value, 1e-6 * std::max (1.0, std::abs (value))) << label;
+    }
+}
+
+// Ardour's own controls of the LV2 ports (its generic controls, automation lanes and Lua) read
+// the defaults after inserting Morvelt, and what Ardour set after setting and after reopening the
+// session: the output gain at -6 dB, each curve at its scale point's value, not 0.
+TEST_F (ArdourSessionTest, Lv2ControlsReadTheDefaultsThenWhatArdourSetAcrossReopening)
+{
+    const auto& steps = runs[Format::lv2].steps;
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        auto defaults = lv2Controls (track, [] (const Lv2Parameter& parameter) { return parameter.defaultValue; });
+        defaults["Enabled"] = 1.0;
+        const auto set =
+            lv2Controls (track, [&track] (const Lv2Parameter& parameter) { return valueToSend (parameter, track); });
+        for (const auto& [step, wanted] :
+             { std::pair{ "insert", defaults }, std::pair{ "set", set }, std::pair{ "reopen", set } })
+        {
+            SCOPED_TRACE (step);
+            const auto read = parametersPrinted (steps.at (step).output);
+            ASSERT_EQ (read.count (track.name), 1u) << steps.at (step).output;
+            expectControlsRead (read.at (track.name), wanted);
+        }
+    }
+}
+
+// Automation drawn on the stereo track's LV2 output gain and played: its tone is as loud as with
+// the gain at 0 dB until the automated second, and 12 dB softer after it; the mono track's tone,
+// not automated, stays as it was.
+TEST_F (ArdourSessionTest, AutomationOfAnLv2PortIsHeard)
+{
+    const auto& run = runs[Format::lv2];
+    const auto& [from, to, atSecond, before, after] = outputGainAutomation;
+    EXPECT_TRUE (
+        juce::String (run.steps.at ("automate").output).contains ("AUTOMATED " + tracks[0].name + "|Out Gain|"))
+        << run.steps.at ("automate").output;
+
+    const auto automated = exported (run, "automated");
+    const auto preset = exported (run, "preset");
+    ASSERT_TRUE (coversMeasuredPart (automated, after));
+    ASSERT_TRUE (coversMeasuredPart (preset, before));
+
+    const auto& stereo = tracks[0];
+    const auto presetGain = std::stod (presets::findFactoryPreset (stereo.factoryPreset)->outputGain);
+    EXPECT_NEAR (toneDb (automated, stereo.frequency, before) - toneDb (preset, stereo.frequency, before),
+                 from - presetGain, 0.01);
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        EXPECT_NEAR (toneDb (automated, track.frequency, after) - toneDb (automated, track.frequency, before),
+                     &track == &stereo ? to - from : 0.0, 0.01);
+    }
+}
+
 // The labels of the presets that Ardour's preset menu lists for a track's Morvelt.
 std::vector<std::string> presetsListed (const std::string& output, const std::string& trackName)
 {
@@ -581,9 +783,8 @@ std::vector<std::string> presetsListed (const std::string& output, const std::st
 
 // Ardour's preset menu lists every factory preset by its name, in either format (VST3: the files
 // in ~/.vst3/presets; LV2: those inside the bundle). Applying an LV2 preset sets the plug-in's
-// values to the preset's, as the state Ardour then saves shows. (Applying a VST3 preset file from
-// a script never returns in Ardour 7.3's session runner; the host layer's tests load those files
-// as a host does.)
+// values to the preset's, as the state Ardour then saves shows, and Ardour's controls of the ports
+// to the preset's values.
 TEST_F (ArdourSessionTest, PresetsAreListedByNameAndLv2OnesApplyTheirValues)
 {
     auto names = presetNames();
@@ -610,26 +811,65 @@ TEST_F (ArdourSessionTest, PresetsAreListedByNameAndLv2OnesApplyTheirValues)
         ASSERT_EQ (values.size(), wanted.size());
         for (const auto& [uri, value] : wanted)
             EXPECT_NEAR (values.at (uri), value, 1e-5f) << uri;
+
+        const auto applied = presetsApplied (runs[Format::lv2].steps.at ("preset").output, track.name);
+        ASSERT_EQ (applied.size(), 1u);
+        expectControlsRead (applied.front().parameters,
+                            lv2Controls (track, [&settings] (const Lv2Parameter& parameter)
+                                         { return lv2ValueOf (parameter, settings.at (parameter.label)); }));
+    }
+}
+// Ardour applies every VST3 factory preset from ~/.vst3/presets in turn, and one it saved itself,
+// on both tracks: each application returns (with a plug-in that calls Ardour 7.3 back from inside
+// it, the first one froze Ardour for good), Ardour then reads the preset's values, and its export
+// after the last one is the offline render of that preset, sample for sample.
+TEST_F (ArdourSessionTest, Vst3PresetsApplyTheirValuesAndTheirSound)
+{
+    const auto& step = runs[Format::vst3].steps.at ("preset");
+    auto labels = presetNames();
+    labels.insert (labels.end(), { labels.front(), presetSavedInArdour });
+    for (const auto& track : tracks)
+        expectPresetsAppliedWithTheirValues (step.output, track.name, labels);
+
+    const auto& stereo = tracks[0];
+    const auto tone = sine ((size_t)sampleRate, stereo.frequency, sampleRate, toneAmplitude);
+    Track offline (stereo.channels, sampleRate);
+    offline.instance.loadPreset (bytesOf (vst3PresetFileOf (lastFactoryPreset())));
+    const auto rendered = offline.run ({ tone, tone });
+
+    const auto exportedChannels = readWav (runs[Format::vst3].root.getChildFile ("export/preset.wav"));
+    ASSERT_EQ (exportedChannels.size(), rendered.size()) << step.output;
+    for (size_t channel = 0; channel < rendered.size(); ++channel)
+    {
+        ASSERT_EQ (exportedChannels[channel].size(), rendered[channel].size());
+        const auto difference =
+            std::mismatch (rendered[channel].begin(), rendered[channel].end(), exportedChannels[channel].begin());
+        EXPECT_EQ (difference.first, rendered[channel].end())
+            << "channel " << channel << " differs first at sample " << (difference.first - rendered[channel].begin())
+            << ": " << *difference.first << " rendered, " << *difference.second << " exported";
     }
 }
 } // namespace
 //==============================================================================
-// The Debian package's bundles where the package puts them, /usr/lib/vst3 and /usr/lib/lv2, seen
-// through a private view of /usr: an overlay in a mount namespace of the test's own, so that the
-// system itself is never touched. Ardour finds Morvelt in both formats in its default folders,
-// with no search path of ours; its VST3 scanner runs on the bundle there as Ardour's own rescan
-// runs it on every bundle of those folders.
-TEST (ArdourWithThePackage, ListsMorveltFromTheSystemFolders)
+// The Debian package's bundles and presets where the package puts them, /usr/lib/vst3,
+// /usr/lib/lv2 and /usr/share/vst3/presets, seen through a private view of /usr: an overlay in a
+// mount namespace of the test's own, so that the system itself is never touched. Ardour's VST3
+// scanner runs on the bundle there as Ardour's own rescan runs it on every bundle of those folders.
+class ArdourWithThePackage : public ::testing::Test
 {
-    const juce::TemporaryFile rootName;
-    const auto root = rootName.getFile();
-    ASSERT_TRUE (root.createDirectory());
-    makeFreshUser (root);
-    ASSERT_TRUE (root.getChildFile ("settings.lua")
-                     .replaceWithText ("return { rate = 48000, seconds = 1, preset = \"\", format = \"VST3\", "
-                                       "plugin = \"Morvelt\", tracks = {} }\n"));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (root.createDirectory());
+        makeFreshUser (root);
+        const auto scan = withThePackageInstalled (
+            { "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES, scanner, "-f", "/usr/lib/vst3/Morvelt.vst3" });
+        ASSERT_EQ (scan.exitCode, 0) << scan.output;
+    }
 
-    const auto withThePackageInstalled = [] (const juce::StringArray& command)
+    void TearDown() override { root.deleteRecursively(); }
+
+    static ProgramResult withThePackageInstalled (const juce::StringArray& command)
     {
         juce::StringArray wrapped{ "unshare",
                                    "--mount",
@@ -639,18 +879,45 @@ TEST (ArdourWithThePackage, ListsMorveltFromTheSystemFolders)
                                    MORVELT_UNPACKED_DEB };
         wrapped.addArray (command);
         return runCommand (wrapped, 120000);
-    };
+    }
 
-    const auto scan = withThePackageInstalled (
-        { "env", "LD_LIBRARY_PATH=" MORVELT_ARDOUR_LIBRARIES, scanner, "-f", "/usr/lib/vst3/Morvelt.vst3" });
-    ASSERT_EQ (scan.exitCode, 0) << scan.output;
+    ProgramResult runStep (const char* step, const juce::String& settings)
+    {
+        const auto settingsFile = root.getChildFile ("settings.lua");
+        if (!settingsFile.replaceWithText (settings))
+            return { -1, "could not write the settings" };
+        return withThePackageInstalled (
+            { MORVELT_ARDOUR_LUA, MORVELT_SESSION_SCRIPT, step, root.getChildFile ("session").getFullPathName(),
+              root.getChildFile ("export").getFullPathName(), settingsFile.getFullPathName() });
+    }
 
-    const auto listed = withThePackageInstalled (
-        { MORVELT_ARDOUR_LUA, MORVELT_SESSION_SCRIPT, "list", root.getChildFile ("session").getFullPathName(),
-          root.getChildFile ("export").getFullPathName(), root.getChildFile ("settings.lua").getFullPathName() });
+    const juce::TemporaryFile rootName;
+    const juce::File root = rootName.getFile();
+};
+
+// Ardour finds Morvelt in both formats in its default folders, with no search path of ours.
+TEST_F (ArdourWithThePackage, ListsMorveltFromTheSystemFolders)
+{
+    const auto listed = runStep ("list", settingsHead (Format::vst3) + ", tracks = {} }\n");
     const juce::String output (listed.output);
     EXPECT_TRUE (output.contains ("LISTED 7|Morvelt|Drossmere|ABCDEF019182FAEB4472736D4D727674|2|2\n")) << output;
     EXPECT_TRUE (output.contains ("LISTED 2|Morvelt|Drossmere|" MORVELT_LV2_URI "|2|2\n")) << output;
-    root.deleteRecursively();
+}
+
+// Ardour finds the packaged factory presets through its own preset search path and applies each
+// of them in turn, reading the preset's values after each.
+TEST_F (ArdourWithThePackage, AppliesEveryFactoryPresetFromTheSystemFolder)
+{
+    const auto& stereo = tracks[0];
+    const auto settings = settingsHead (Format::vst3) + ", tracks = { { " + toneSettings (stereo) +
+                          ", presets = " + luaList (presetNames()) + " } } }\n";
+    for (const auto* step : { "create", "insert" })
+    {
+        const auto result = runStep (step, settings);
+        ASSERT_EQ (result.exitCode, 0) << step << "\n" << result.output;
+    }
+    const auto presetStep = runStep ("preset", settings);
+    EXPECT_EQ (presetStep.exitCode, 0) << presetStep.output;
+    expectPresetsAppliedWithTheirValues (presetStep.output, stereo.name, presetNames());
 }
 } // namespace morvelt::test

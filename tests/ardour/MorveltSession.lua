@@ -3,27 +3,36 @@
 --
 --   ardour7-lua MorveltSession.lua STEP SESSION_DIR EXPORT_DIR SETTINGS.lua
 --
--- SETTINGS.lua returns { rate, seconds, preset, format, plugin, tracks = { { name, channels,
--- frequency, level, values, properties, enabled, factoryPreset } } }. format is "VST3" or "LV2" and plugin the name
--- or URI Ardour knows Morvelt by. For VST3, values holds the normalised value of every Morvelt
--- parameter in Ardour's order; for LV2, properties maps each parameter's label to its value in
--- the plug-in's own units, and enabled is the value of the plug-in's lv2:enabled port (0 is the
--- bypass). factoryPreset, when given, is the label of the plug-in preset to apply. The steps:
+-- SETTINGS.lua returns { rate, seconds, preset, format, plugin, savedPreset, soloForPresetExport,
+-- automation, tracks = { { name, channels, frequency, amplitude, values, ports, enabled, presets } } }.
+-- format is "VST3" or "LV2" and plugin the name or URI Ardour knows Morvelt by. For VST3, values
+-- holds the normalised value of every Morvelt parameter in Ardour's order; for LV2, ports maps
+-- each parameter's label to the value of its control port in the plug-in's own units (a curve as
+-- its scale point's value), and enabled is the value of the plug-in's lv2:enabled port (0 is the
+-- bypass). presets, when given, are the labels of the plug-in presets to apply, in order;
+-- savedPreset, when given, names a preset Ardour saves of the sound the last of them made, applied
+-- back after the first one. automation is { track, label, from, to, at }: the control of that
+-- label goes from one value to the other at the given second. The steps:
 --
 --   list     a new session, listing the plug-ins named Morvelt that Ardour found; no export
---   create   one track per entry, strict I/O, fed a sine by Ardour's SinGen; export "dry"
---   insert   reopen, put Morvelt after each SinGen; export "default"
+--   create   one track per entry, strict I/O, fed a sine by MorveltTone.lua (in the user's
+--            scripts folder); export "dry"
+--   insert   reopen, put Morvelt after each tone; export "default"
 --   set      reopen, set every Morvelt parameter to its value; export "saved"
 --   reopen   reopen; export "reopened"
---   preset   reopen, list the plug-in's presets and apply each track's factoryPreset; export "preset"
+--   preset   reopen, list the plug-in's presets, apply each track's presets in turn and the saved
+--            one back; export "preset", of the track soloForPresetExport names if given
+--   automate reopen, draw the automation and play it; export "automated"
 --
 -- Every step saves the session (Ardour then stores each LV2 plug-in's own state in the session's
 -- plugins folder). Each step but list exports the whole session once, to EXPORT_DIR/LABEL.wav:
 -- Ardour 7.3's script runner corrupts its heap when a script makes a second exporter, and an
 -- exporter used twice writes empty files. The list and create steps print "LISTED
--- type|name|maker|id|inputs|outputs" for the plug-ins named Morvelt that Ardour found; steps that
--- touch a VST3 Morvelt print "PARAM track index label value" per parameter; the preset step prints
--- "PRESET track|label|uri" for each preset Ardour lists.
+-- type|name|maker|id|inputs|outputs" for the plug-ins named Morvelt that Ardour found; the insert,
+-- set, reopen and preset steps print "PARAM track index label value" for each value Ardour reads
+-- of Morvelt (VST3: each parameter, normalised; LV2: each control port, in its own units); the
+-- preset step prints "PRESET track|label|uri" for each preset Ardour lists, and "APPLIED
+-- track|label" before the parameters of each preset it applied.
 
 io.stdout:setvbuf ("no")
 
@@ -60,25 +69,37 @@ local function morveltOn (track)
 	end
 end
 
--- Ardour's AutomationType for an LV2 property, which its Lua bindings do not name.
-local pluginPropertyAutomation = ARDOUR.AutomationType.PluginAutomation + 1
-
--- Every automation control of the plug-in of the given kind, with its label.
-local function controlsOf (processor, kind)
+-- The plug-in's control ports as Ardour shows them in its generic controls, automation lanes and
+-- Lua, in port order: each with its label and Ardour's control.
+local function portControls (processor)
 	local automatable = processor:to_automatable ()
 	local controls = {}
 	for parameter in automatable:all_automatable_params ():iter () do
-		if parameter:type () == kind then
+		if parameter:type () == ARDOUR.AutomationType.PluginAutomation then
 			local control = automatable:automation_control (parameter, false)
-			controls[control:desc ().label] = control
+			table.insert (controls, { label = control:desc ().label, control = control })
 		end
 	end
 	return controls
 end
 
+local function portControl (processor, label)
+	for _, port in ipairs (portControls (processor)) do
+		if port.label == label then return port.control end
+	end
+	fail ("Ardour shows no control " .. label)
+end
+
+-- What Ardour reads of the plug-in: a VST3 plug-in's normalised parameters, an LV2 plug-in's
+-- control ports in their own units.
 local function printParameters (track)
-	if settings.format ~= "VST3" then return end
 	local processor = morveltOn (track)
+	if settings.format == "LV2" then
+		for index, port in ipairs (portControls (processor)) do
+			print (string.format ("PARAM %s %d %s %.9f", track:name (), index - 1, port.label, port.control:get_value ()))
+		end
+		return
+	end
 	local plugin = processor:to_insert ():plugin (0)
 	for index = 0, plugin:parameter_count () - 1 do
 		print (string.format ("PARAM %s %d %s %.9f", track:name (), index, plugin:parameter_label (index),
@@ -118,11 +139,11 @@ local function create ()
 			ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false):front ()
 		track:set_strict_io (true)
 
-		local tone = ARDOUR.LuaAPI.new_luaproc (Session, "SinGen")
-		if tone:isnil () then fail ("SinGen is not available") end
+		local tone = ARDOUR.LuaAPI.new_luaproc (Session, "MorveltTone")
+		if tone:isnil () then fail ("MorveltTone is not available") end
 		track:add_processor_by_index (tone, 0, nil, true)
 		ARDOUR.LuaAPI.set_processor_param (tone, 0, entry.frequency)
-		ARDOUR.LuaAPI.set_processor_param (tone, 1, entry.level)
+		ARDOUR.LuaAPI.set_processor_param (tone, 1, entry.amplitude)
 	end
 	export ("dry")
 end
@@ -138,26 +159,20 @@ local function insert ()
 		print (string.format ("STREAMS %s %d %d", entry.name, pluginInsert:input_streams ():n_audio (),
 			pluginInsert:output_streams ():n_audio ()))
 	end
+	for _, entry in ipairs (settings.tracks) do
+		printParameters (trackNamed (entry.name))
+	end
 	export ("default")
 end
 
--- As Ardour's generic plug-in window sets an LV2 plug-in: each property in its own units, and the
--- bypass through the port the plug-in designates for it.
-local function setProperties (morvelt, entry)
-	local count = 0
-	for label, control in pairs (controlsOf (morvelt, pluginPropertyAutomation)) do
-		local value = entry.properties[label]
-		if value == nil then fail ("no value for the property " .. label) end
-		control:set_value (value, PBD.GroupControlDisposition.NoGroup)
-		count = count + 1
+-- As Ardour's generic plug-in window sets an LV2 plug-in: each parameter's control port in its
+-- own units, and Enabled, the port the plug-in designates for the bypass. (Ardour also shows the
+-- Free Wheeling port, which it sets itself while it exports.)
+local function setPorts (morvelt, entry)
+	for label, value in pairs (entry.ports) do
+		portControl (morvelt, label):set_value (value, PBD.GroupControlDisposition.NoGroup)
 	end
-	local expected = 0
-	for _ in pairs (entry.properties) do expected = expected + 1 end
-	if count ~= expected then fail ("Ardour shows " .. count .. " properties, not " .. expected) end
-
-	local enabled = controlsOf (morvelt, ARDOUR.AutomationType.PluginAutomation)["Enabled"]
-	if enabled == nil then fail ("Ardour shows no Enabled port") end
-	enabled:set_value (entry.enabled, PBD.GroupControlDisposition.NoGroup)
+	portControl (morvelt, "Enabled"):set_value (entry.enabled, PBD.GroupControlDisposition.NoGroup)
 end
 
 local function set ()
@@ -165,7 +180,7 @@ local function set ()
 		local track = trackNamed (entry.name)
 		local morvelt = morveltOn (track)
 		if settings.format == "LV2" then
-			setProperties (morvelt, entry)
+			setPorts (morvelt, entry)
 		else
 			for index, value in ipairs (entry.values) do
 				if not ARDOUR.LuaAPI.set_processor_param (morvelt, index - 1, value) then
@@ -185,25 +200,60 @@ local function reopen ()
 	export ("reopened")
 end
 
--- As Ardour's preset menu lists the plug-in's presets and applies one.
+local function applyPreset (track, plugin, label)
+	local record = plugin:preset_by_label (label)
+	if record == nil then fail ("Ardour lists no preset " .. label) end
+	if not plugin:load_preset (record) then fail ("Ardour did not apply " .. label) end
+	print (string.format ("APPLIED %s|%s", track:name (), label))
+	printParameters (track)
+end
+
+-- As Ardour's preset menu lists the plug-in's presets and applies them, and as its "New Preset..."
+-- saves one of the user's own. Every track lists its presets before any is saved.
 local function preset ()
 	for _, entry in ipairs (settings.tracks) do
-		local track = trackNamed (entry.name)
-		local plugin = morveltOn (track):to_insert ():plugin (0)
+		local plugin = morveltOn (trackNamed (entry.name)):to_insert ():plugin (0)
 		for record in plugin:get_info ():get_presets (false):iter () do
 			print (string.format ("PRESET %s|%s|%s", entry.name, record.label, record.uri))
 		end
-		if entry.factoryPreset then
-			local record = plugin:preset_by_label (entry.factoryPreset)
-			if record == nil then fail ("Ardour lists no preset " .. entry.factoryPreset) end
-			if not plugin:load_preset (record) then fail ("Ardour did not apply " .. entry.factoryPreset) end
+	end
+	for _, entry in ipairs (settings.tracks) do
+		local track = trackNamed (entry.name)
+		local plugin = morveltOn (track):to_insert ():plugin (0)
+		local presets = entry.presets or {}
+		for _, label in ipairs (presets) do
+			applyPreset (track, plugin, label)
 		end
-		printParameters (track)
+		if settings.savedPreset and #presets > 0 then
+			if plugin:save_preset (settings.savedPreset) == "" then fail ("Ardour did not save " .. settings.savedPreset) end
+			applyPreset (track, plugin, presets[1])
+			applyPreset (track, plugin, settings.savedPreset)
+		end
+	end
+	if settings.soloForPresetExport then
+		trackNamed (settings.soloForPresetExport):solo_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 	end
 	export ("preset")
 end
 
-local steps = { list = list, create = create, insert = insert, set = set, reopen = reopen, preset = preset }
+-- As a user draws automation on a control's lane and sets it to Play: the control goes from one
+-- value to another at the given second, within a few samples.
+local function automate ()
+	local automation = settings.automation
+	local track = trackNamed (automation.track)
+	local control = portControl (morveltOn (track), automation.label)
+	local list = control:alist ()
+	local change = Temporal.timepos_t (math.floor (settings.rate * automation.at))
+	list:add (Temporal.timepos_t (0), automation.from, false, true)
+	list:add (change, automation.from, false, true)
+	list:add (change + Temporal.timecnt_t (16), automation.to, false, true)
+	control:set_automation_state (ARDOUR.AutoState.Play)
+	print (string.format ("AUTOMATED %s|%s|%d", automation.track, automation.label, list:events ():size ()))
+	export ("automated")
+end
+
+local steps = { list = list, create = create, insert = insert, set = set, reopen = reopen, preset = preset,
+	automate = automate }
 if not steps[step] then fail ("unknown step " .. tostring (step)) end
 
 startEngine ()

@@ -35,6 +35,31 @@ TEST_P (Vst3FactoryPreset, SetsExactlyItsValuesAndRendersAsThoseValuesSetByHand)
     EXPECT_EQ (loaded.run (presetTestSignal()), byHand.run (presetTestSignal()));
 }
 
+// As a host applies a preset: once the controller's setComponentState returns, it has answered
+// that it took the state and holds the preset's values, which the host then reads; it has not
+// called the host back from inside the call, where a host may hold a lock that its callbacks take
+// (Ardour 7.3 does, and froze).
+TEST_P (Vst3FactoryPreset, ControllerTakesItsValuesWithoutCallingTheHostBack)
+{
+    Track track (2);
+    track.instance.loadPreset (bytesOf (vst3PresetFileOf (preset)));
+
+    const auto& sync = track.instance.lastControllerSync();
+    EXPECT_EQ (sync.answer, sb::kResultOk);
+    constexpr const char* kindNames[]{ "beginEdit", "performEdit", "endEdit", "restartComponent" };
+    for (const auto& callback : sync.callbacksDuringTheCall)
+        ADD_FAILURE() << kindNames[(int)callback.kind] << " (" << callback.argument
+                      << ") called from inside setComponentState";
+
+    for (const auto& [id, value] : presets::settingsOf (preset))
+    {
+        const auto hostId = parameterIdOf (id);
+        EXPECT_NEAR (track.instance.controller().getParamNormalized (hostId),
+                     track.instance.valueFromText (hostId, value), 1e-6)
+            << id;
+    }
+}
+
 // What a host reads before loading: the class it is for and the name it lists.
 TEST_P (Vst3FactoryPreset, NamesItsPluginClassAndItself)
 {
