@@ -56,7 +56,9 @@
 #       these or none and could not instantiate it. Each is now optional: without a largest block
 #       the plug-in prepares for 4096 samples and splits longer runs into blocks of that size,
 #       without a map it numbers its URIs itself (such a host exchanges no atoms or state with
-#       it), and an atom port left unconnected is skipped.
+#       it), and an atom port left unconnected is skipped. The enabled port is an integer (0 or
+#       1) instead of a toggle: GStreamer makes a toggled port a switch that starts off, whatever
+#       its default, and so bypassed the plug-in in every pipeline that did not switch it on.
 #   lv2-options-of-any-numeric-size.patch
 #       Options were read only when a number had exactly the size of the type its atom names:
 #       Audacity passes bufs:maxBlockLength, a size_t, as an 8-byte atom:Int, and the plug-in

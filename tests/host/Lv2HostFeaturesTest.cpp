@@ -37,6 +37,11 @@ std::string hostKindName (const ::testing::TestParamInfo<HostKind>& kind)
 {
     return kind.param.name;
 }
+
+void PrintTo (const HostKind& kind, std::ostream* stream)
+{
+    *stream << kind.name;
+}
 } // namespace
 
 TEST_P (Lv2HostFeatures, HostHearsWhatTheVst3BundleGives)

@@ -86,11 +86,10 @@ juce::StringArray gstreamerPipeline (const Files& files, const juce::StringArray
     return withFreshGStreamerRegistry (files.scratch, pipeline);
 }
 
-// The setting as the element's properties. GStreamer makes every toggled port a property that is
-// false unless set, so the enabled port is set as well: left false, it is the host's bypass.
+// The setting as the element's properties.
 juce::StringArray gstreamer (const Files& files, const PortSetting& ports)
 {
-    juce::StringArray element{ gstreamerElement (files.scratch), "enabled=true" };
+    juce::StringArray element{ gstreamerElement (files.scratch) };
     for (const auto& [symbol, value] : ports)
         element.add (symbol + "=" + value);
     return gstreamerPipeline (files, element);
@@ -189,14 +188,16 @@ std::string nameOf (const ::testing::TestParamInfo<Host>& host)
 
 INSTANTIATE_TEST_SUITE_P (Lv2Hosts, CommandLineHost, ::testing::ValuesIn (hosts), nameOf);
 
-// Morvelt's element in a pipeline that does not set its enabled port: GStreamer leaves the port at
-// false, which bypasses Morvelt, and the file passes unchanged; the README tells users to set it.
+// GStreamer makes a toggled port a switch that starts off, whatever the port's default: Morvelt's
+// enabled port is no toggle, so a pipeline that leaves it alone hears Morvelt, and one that
+// switches it off hears the file unchanged.
 using GStreamerElement = CommandLineHost;
 
-TEST_F (GStreamerElement, BypassesMorveltUnlessEnabledIsSet)
+TEST_F (GStreamerElement, ProcessesUnlessItsEnabledPortIsSwitchedOff)
 {
-    const auto rendered = hostRender (gstreamerPipeline (files(), { gstreamerElement (folder), "drive1=20" }));
-    expectSameSamples (rendered, readWav (input));
+    const auto bypassed =
+        hostRender (gstreamerPipeline (files(), { gstreamerElement (folder), "enabled=0", "drive1=20" }));
+    expectSameSamples (bypassed, readWav (input));
 }
 } // namespace
 } // namespace morvelt::test
