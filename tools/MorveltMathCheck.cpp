@@ -1,7 +1,9 @@
 // morvelt-math-check: compares the sound path's own math (plugin/ExactMath.h) with this
 // platform's C library over every float input, with and without flush-to-zero, and prints how
-// many answers differ and what each costs. On Linux the C library is the reference the header
-// reproduces, so every count must be 0; elsewhere the counts show how far the library strays.
+// many answers differ and what each costs. On Linux on x86-64 the C library is the reference the
+// header reproduces, so every count must be 0; elsewhere the counts show how far the library
+// strays (glibc for 64-bit Arm too: it is compiled with fused multiply-adds, and its tanhf differs
+// in the last bit on about one input in 25000). Every glibc's fmaf is correctly rounded.
 // The vector tanh (plugin/ExactVectorMath.h) is compared with the scalar one, in every lane, as
 // the loops of both kinds compile it; those counts must be 0 everywhere. It exits with 1 when a
 // count that must be 0 is not.
@@ -56,11 +58,17 @@ struct Sweep
     }
 };
 
-// glibc is the C library whose answers ExactMath.h reproduces.
-#if defined(__GLIBC__)
+// ExactMath.h reproduces glibc's answers as glibc computes them on x86-64.
+#if defined(__GLIBC__) && defined(__x86_64__)
 constexpr bool libraryIsTheReference = true;
 #else
 constexpr bool libraryIsTheReference = false;
+#endif
+
+#if defined(__GLIBC__)
+constexpr bool libraryFmaIsCorrectlyRounded = true;
+#else
+constexpr bool libraryFmaIsCorrectlyRounded = false;
 #endif
 
 // Which inputs a sweep takes, and whether a difference found fails the run.
@@ -104,9 +112,10 @@ void sweepAllInputs (const char* name,
         worker.join();
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    std::printf ("%-22s %-14s %s %" PRIu64 " inputs: %" PRIu64 " differ (%.4f %%), %.1f s on %u threads\n", name,
-                 flushToZero ? "flush-to-zero" : "IEEE", swept.stride == 1 ? "all" : "every ~Nth of", count,
-                 sweep.differing.load(), 100.0 * (double)sweep.differing.load() / (double)count, seconds, threads);
+    std::printf ("%-22s %-14s every %" PRIu32 ". of 2^32 inputs (%" PRIu64 "): %" PRIu64
+                 " differ (%.4f %%), %.1f s on %u threads\n",
+                 name, flushToZero ? "flush-to-zero" : "IEEE", swept.stride, count, sweep.differing.load(),
+                 100.0 * (double)sweep.differing.load() / (double)count, seconds, threads);
     swept.failed = swept.failed || (mustAgree && sweep.differing.load() != 0);
 }
 
@@ -186,7 +195,7 @@ void checkFma (bool flushToZero)
     std::printf ("%-22s %-14s %" PRIu64 " random triples: %" PRIu64 " differ (%.4f %%)\n", "fma",
                  flushToZero ? "flush-to-zero" : "IEEE", count, sweep.differing.load(),
                  100.0 * (double)sweep.differing.load() / (double)count);
-    swept.failed = swept.failed || (libraryIsTheReference && sweep.differing.load() != 0);
+    swept.failed = swept.failed || (libraryFmaIsCorrectlyRounded && sweep.differing.load() != 0);
 }
 
 void timePerCall (const char* name, float (*function) (float), float low, float high)

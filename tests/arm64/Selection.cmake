@@ -16,7 +16,7 @@ set(MORVELT_HOST_TEST_FILTER "-Lv2Realtime.*:LevelMatchedPreset.*")
 # The exact maths against glibc and the vector tanh against the scalar one, every lane, at a
 # stride that reaches every exponent of both signs with thousands of mantissas each: every
 # input would take days under the emulator (x86-64 sweeps all 2^32 natively).
-add_test(NAME MathCheckOnEveryExponent COMMAND morvelt-math-check --stride 4099)
+add_test(NAME MathCheckOnEveryExponent COMMAND morvelt-math-check --stride 257)
 set_tests_properties(MathCheckOnEveryExponent PROPERTIES TIMEOUT 1500)
 
 function(_morvelt_leave_to_x86_64)
