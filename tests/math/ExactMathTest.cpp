@@ -157,8 +157,11 @@ TEST (ExactMath, EmulatedFmaMatchesTheFmaInstruction)
     }
 }
 
-#if defined(__GLIBC__)
-// The tables above hold glibc's answers, and the whole output gain range gives them too.
+#if defined(__GLIBC__) && defined(__x86_64__)
+// The tables above hold glibc's answers, and the whole output gain range gives them too. glibc
+// for 64-bit Arm is compiled with fused multiply-adds and answers otherwise on 19 of the tanh
+// inputs and 2 of the powers (the output gain step -2.3 dB among them), where Morvelt's own
+// functions still give the tables' answers.
 TEST (ExactMath, SamplesAreGlibcsAnswers)
 {
     for (const auto flush : { false, true })
