@@ -10,6 +10,7 @@
 //
 //   morvelt-math-check               every input, then the costs
 //   morvelt-math-check --timing      the costs alone
+//   morvelt-math-check --vector      the vector tanh alone, every input, no costs (a test run's)
 //   morvelt-math-check --stride N    every Nth input, no costs: under an emulator, where every
 //                                    input would take days; an odd N below 2^23 reaches every
 //                                    exponent with many mantissas
@@ -235,19 +236,24 @@ int main (int argc, char** argv)
     if (option == "--stride" && argc > 2)
         swept.stride = (std::uint32_t)std::max (1ul, std::strtoul (argv[2], nullptr, 10));
     const auto sweeping = option != "--timing";
-    const auto timing = option != "--stride";
+    const auto againstLibrary = option != "--vector";
+    const auto timing = option.empty();
 
     if (sweeping)
     {
         for (const auto flushToZero : { false, true })
         {
-            sweepAgainstLibrary ("tanh", &morvelt::math::tanh, &libraryTanh, flushToZero);
-            sweepAgainstLibrary ("pow10", &morvelt::math::pow10, &libraryPow10, flushToZero);
+            if (againstLibrary)
+            {
+                sweepAgainstLibrary ("tanh", &morvelt::math::tanh, &libraryTanh, flushToZero);
+                sweepAgainstLibrary ("pow10", &morvelt::math::pow10, &libraryPow10, flushToZero);
+            }
             sweepVectorTanh ("vector tanh", &vectorTanh, flushToZero);
             // Where the FMA instruction is an extension, the loop with it compiles the curves apart.
             if (morvelt::fpu::fmaIsAnExtension && morvelt::fpu::hasFmaInstruction())
                 sweepVectorTanh ("vector tanh, FMA loop", &vectorTanhWithFma, flushToZero);
-            checkFma (flushToZero);
+            if (againstLibrary)
+                checkFma (flushToZero);
         }
     }
 
