@@ -3,7 +3,7 @@
 // many answers differ and what each costs. On Linux on x86-64 the C library is the reference the
 // header reproduces, so every count must be 0; elsewhere the counts show how far the library
 // strays (glibc for 64-bit Arm too: it is compiled with fused multiply-adds, and its tanhf differs
-// in the last bit on about one input in 25000). Every glibc's fmaf is correctly rounded.
+// in the last bit on about one input in 30000). Every glibc's fmaf is correctly rounded.
 // The vector tanh (plugin/ExactVectorMath.h) is compared with the scalar one, in every lane, as
 // the loops of both kinds compile it; those counts must be 0 everywhere. It exits with 1 when a
 // count that must be 0 is not.
@@ -113,9 +113,11 @@ void sweepAllInputs (const char* name,
         worker.join();
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    std::printf ("%-22s %-14s every %" PRIu32 ". of 2^32 inputs (%" PRIu64 "): %" PRIu64
-                 " differ (%.4f %%), %.1f s on %u threads\n",
-                 name, flushToZero ? "flush-to-zero" : "IEEE", swept.stride, count, sweep.differing.load(),
+    char which[64] = "all 2^32 inputs";
+    if (swept.stride != 1)
+        std::snprintf (which, sizeof which, "1 in %" PRIu32 " of 2^32 inputs", swept.stride);
+    std::printf ("%-22s %-14s %s: %" PRIu64 " differ (%.4f %%), %.1f s on %u threads\n", name,
+                 flushToZero ? "flush-to-zero" : "IEEE", which, sweep.differing.load(),
                  100.0 * (double)sweep.differing.load() / (double)count, seconds, threads);
     swept.failed = swept.failed || (mustAgree && sweep.differing.load() != 0);
 }
