@@ -4,7 +4,8 @@
 # the package tools cannot see because no binary links them).
 #
 #   cmake -DBINARIES=a;b;c -DTEMPLATE=INSTALL.in -DINSTALL_TEXT=out/INSTALL
-#         -DRECOMMENDS=out/recommends.cmake -DPROJECT_VERSION=x.y.z -P PackageFacts.cmake
+#         -DRECOMMENDS=out/recommends.cmake -DPROJECT_VERSION=x.y.z
+#         -DOBJDUMP=objdump-for-the-binaries -DMULTIARCH=x86_64-linux-gnu -P PackageFacts.cmake
 
 cmake_policy(VERSION 3.22)
 
@@ -107,13 +108,11 @@ set(MORVELT_NEEDED_LIBRARIES "${linked_text}\n${loaded_text}")
 configure_file("${TEMPLATE}" "${INSTALL_TEXT}" @ONLY)
 
 # The Debian packages that hold the libraries the framework opens, where the dynamic linker finds
-# them on this system.
-execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE
-                COMMAND_ERROR_IS_FATAL ANY)
+# them on this system (multiarch keeps those of another processor beside this one's).
 set(packages "")
 foreach(library IN LISTS recommended)
     set(package "")
-    foreach(folder IN ITEMS "/lib/${multiarch}" "/usr/lib/${multiarch}")
+    foreach(folder IN ITEMS "/lib/${MULTIARCH}" "/usr/lib/${MULTIARCH}")
         execute_process(COMMAND "${DPKG}" --search "${folder}/${library}" OUTPUT_VARIABLE owner
                         RESULT_VARIABLE result ERROR_QUIET)
         if(result EQUAL 0 AND NOT package)

@@ -1,4 +1,5 @@
-# Release packages for Linux, made by CPack from the install rules' components:
+# Release packages for Linux, made by CPack from the install rules' components, for the processor
+# the build is for (amd64 and x86_64 here; arm64 and aarch64 from the 64-bit Arm cross build):
 #
 #   morvelt_<version>_amd64.deb            /usr/lib/vst3, /usr/lib/lv2, /usr/bin/morvelt-render
 #                                          and /usr/bin/morvelt (the application, with its
@@ -15,6 +16,10 @@ set(MORVELT_PACKAGE_MAINTAINER "Drossmere <packages@drossmere.com>" CACHE STRING
     "The Debian package's maintainer, as name and address")
 
 set(package_files "${CMAKE_BINARY_DIR}/package-files")
+
+# Debian's name for the binaries' processor, which a cross build's packages must carry.
+execute_process(COMMAND dpkg-architecture --target-type "${CMAKE_LIBRARY_ARCHITECTURE}" --query DEB_TARGET_ARCH
+                OUTPUT_VARIABLE MORVELT_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 get_target_property(vst3_bundle Morvelt_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 get_target_property(lv2_bundle Morvelt_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 set(binaries
@@ -30,7 +35,8 @@ add_custom_command(
     OUTPUT "${package_files}/INSTALL" "${package_files}/recommends.cmake"
     COMMAND "${CMAKE_COMMAND}" "-DBINARIES=${binaries}" "-DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/INSTALL.in"
             "-DINSTALL_TEXT=${package_files}/INSTALL" "-DRECOMMENDS=${package_files}/recommends.cmake"
-            "-DPROJECT_VERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/PackageFacts.cmake"
+            "-DPROJECT_VERSION=${PROJECT_VERSION}" "-DOBJDUMP=${CMAKE_OBJDUMP}"
+            "-DMULTIARCH=${CMAKE_LIBRARY_ARCHITECTURE}" -P "${PROJECT_SOURCE_DIR}/cmake/PackageFacts.cmake"
     DEPENDS Morvelt_VST3 Morvelt_LV2 morvelt-render Morvelt_Standalone "${PROJECT_SOURCE_DIR}/packaging/INSTALL.in"
             "${PROJECT_SOURCE_DIR}/cmake/PackageFacts.cmake"
     COMMENT "Measuring what the binaries need from a system"
@@ -95,6 +101,7 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${MORVELT_DEB_ARCHITECTURE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

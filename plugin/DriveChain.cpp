@@ -1,6 +1,7 @@
 #include "DriveChain.h"
 #include "ExactMath.h"
 #include "ExactVectorMath.h"
+#include "FloatingPointUnit.h"
 
 #include <algorithm>
 #include <array>
@@ -15,26 +16,6 @@
 
 namespace
 {
-// On x86-64 the FMA instruction is an extension that the loop with it is compiled for and that
-// the processor is asked for when the plug-in is prepared; every 64-bit Arm processor (the macOS
-// build) has it.
-#if defined(__x86_64__) || defined(_M_X64)
-#define MORVELT_WITH_FMA_INSTRUCTION __attribute__ ((target ("fma")))
-
-bool processorHasFmaInstruction()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("fma");
-}
-#else
-#define MORVELT_WITH_FMA_INSTRUCTION
-
-bool processorHasFmaInstruction()
-{
-    return true;
-}
-#endif
-
 namespace vector = morvelt::math::vector;
 
 // The curves take one sample (float) or a lane of samples (vector::Floats) by the same steps.
@@ -251,7 +232,7 @@ std::atomic<bool> emulationForced{ false };
 
 void VantrelDriveChain::chooseLoop()
 {
-    fmaInstructionChosen = processorHasFmaInstruction() && !emulationForced;
+    fmaInstructionChosen = morvelt::fpu::hasFmaInstruction() && !emulationForced;
 }
 
 bool VantrelDriveChain::runsFmaInstruction()

@@ -11,8 +11,8 @@ struct VantrelBand
 
 // The sound of Morvelt: each channel through two band filters, each band driven into its curve
 // and added at its mix level to the dry sample, the sum scaled by the output gain. Every output
-// bit is the same on every x86-64 processor: the loop with the FMA instruction runs where the
-// processor has it, the one with its exact emulation elsewhere.
+// bit is the same on every processor, x86-64 or 64-bit Arm: the loop with the FMA instruction
+// runs where the processor has it (every Arm one does), the one with its exact emulation elsewhere.
 class VantrelDriveChain
 {
 public:

@@ -13,7 +13,7 @@ packages=(
     lv2-dev liblilv-dev sordi lilv-utils
     clang libclang-rt-14-dev qemu-user
     fonts-dejavu-core xvfb xauth x11-utils imagemagick time
-    lintian libxss1 desktop-file-utils
+    lintian libxss1 desktop-file-utils file
     "$@"
 )
 

@@ -3,7 +3,8 @@
 # session, jalv on a JACK server of its own, and the other LV2 hosts: ffmpeg, GStreamer, lv2apply,
 # lv2file, Audacity and MusE), then the in-process tests and the state
 # fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer, the in-process tests under
-# ThreadSanitizer, and the Windows build with its tests under Wine.
+# ThreadSanitizer, the Windows build with its tests under Wine, and the Linux build for 64-bit
+# Arm with its tests under qemu-aarch64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -28,3 +29,4 @@ for sanitizer in address thread; do
 done
 
 bash "$root/scripts/windows.sh"
+bash "$root/scripts/arm64.sh"

@@ -36,4 +36,16 @@ inline ProgramResult runProgram (const juce::StringArray& command, int timeoutMs
         return { -1, output + "\n(timed out)" };
     return { (int)process.getExitCode(), output };
 }
+
+// The command that starts one of the build's own programs (the render tool, the application). A
+// build for another processor runs under that processor's emulator, and so must the programs
+// its tests start: this machine's kernel does not hand them to the emulator by itself.
+inline juce::StringArray ownProgram (const juce::String& program)
+{
+    juce::StringArray command;
+    if (const juce::String launcher (MORVELT_PROGRAM_LAUNCHER); launcher.isNotEmpty())
+        command.add (launcher);
+    command.add (program);
+    return command;
+}
 } // namespace morvelt::test

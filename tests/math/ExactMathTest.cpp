@@ -4,10 +4,9 @@
 // on which other C libraries answer differently (MinGW-w64's tanhf, powf and fmaf).
 
 #include "ExactMath.h"
+#include "FloatingPointUnit.h"
 
 #include <gtest/gtest.h>
-
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <memory>
@@ -80,14 +79,6 @@ bool sameAnswer (float a, float b)
 {
     return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b));
 }
-
-// Denormal flushing as the audio thread runs it, for the life of a test.
-struct FlushDenormals
-{
-    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
-    unsigned saved = _mm_getcsr();
-};
 } // namespace
 
 TEST (ExactMath, TanhGivesGlibcsAnswers)
@@ -114,6 +105,18 @@ TEST (ExactMath, FmaRoundsOnce)
     EXPECT_TRUE (std::isnan (morvelt::math::fma (NAN, 1.0f, 1.0f)));
 }
 
+// The exact-maths flags keep the compiler from fusing a multiply and an add on its own, which
+// GCC does by default for C++ wherever every processor has the instruction (64-bit Arm).
+TEST (ExactMath, MultiplyAndAddRoundEachOnItsOwn)
+{
+    // (1 + 2^-12)^2 = 1 + 2^-11 + 2^-24 rounds to 1 + 2^-11 (halfway, to even); subtracting that
+    // leaves 0, where one fused rounding would keep 2^-24.
+    volatile float a = floatOf (0x3f800800), b = floatOf (0x3f800800), c = floatOf (0xbf801000);
+    const float product = a * b;
+    EXPECT_EQ (bitsOf (a * b + c), 0x00000000u);
+    EXPECT_EQ (bitsOf (product + c), 0x00000000u);
+}
+
 TEST (ExactMath, NaNsStayNaNs)
 {
     EXPECT_TRUE (std::isnan (morvelt::math::tanh (NAN)));
@@ -122,19 +125,20 @@ TEST (ExactMath, NaNsStayNaNs)
 
 // The emulated fma against the FMA instruction, which rounds correctly by definition, with and
 // without denormal flushing.
-__attribute__ ((target ("fma"))) float fmaInstruction (float a, float b, float c)
+MORVELT_WITH_FMA_INSTRUCTION float fmaInstruction (float a, float b, float c)
 {
     return __builtin_fmaf (a, b, c);
 }
 
 TEST (ExactMath, EmulatedFmaMatchesTheFmaInstruction)
 {
-    if (!__builtin_cpu_supports ("fma"))
+    if (!morvelt::fpu::hasFmaInstruction())
         GTEST_SKIP() << "this processor has no FMA instruction to compare with";
 
     for (const auto flush : { false, true })
     {
-        std::unique_ptr<FlushDenormals> flushing (flush ? new FlushDenormals() : nullptr);
+        std::unique_ptr<morvelt::fpu::ScopedFlushingDenormals> flushing (
+            flush ? new morvelt::fpu::ScopedFlushingDenormals() : nullptr);
         std::mt19937 random (flush ? 2u : 1u);
 
         for (const auto& c : fmaCases)
@@ -153,13 +157,17 @@ TEST (ExactMath, EmulatedFmaMatchesTheFmaInstruction)
     }
 }
 
-#if defined(__GLIBC__)
-// The tables above hold glibc's answers, and the whole output gain range gives them too.
+#if defined(__GLIBC__) && defined(__x86_64__)
+// The tables above hold glibc's answers, and the whole output gain range gives them too. glibc
+// for 64-bit Arm is compiled with fused multiply-adds and answers otherwise on 19 of the tanh
+// inputs and 2 of the powers (the output gain step -2.3 dB among them), where Morvelt's own
+// functions still give the tables' answers.
 TEST (ExactMath, SamplesAreGlibcsAnswers)
 {
     for (const auto flush : { false, true })
     {
-        std::unique_ptr<FlushDenormals> flushing (flush ? new FlushDenormals() : nullptr);
+        std::unique_ptr<morvelt::fpu::ScopedFlushingDenormals> flushing (
+            flush ? new morvelt::fpu::ScopedFlushingDenormals() : nullptr);
 
         for (const auto& answer : tanhAnswers)
             EXPECT_TRUE (sameAnswer (morvelt::math::tanh (floatOf (answer.input)), std::tanh (floatOf (answer.input))))

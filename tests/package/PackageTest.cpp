@@ -1,7 +1,8 @@
 // The release packages as users get them: the Debian package checked by Debian's own tools,
 // installed and removed in a scratch root, and both packages' contents used on their own, away
 // from the build tree. The packages are made (cpack) and unpacked by the test run before these
-// run; see tests/CMakeLists.txt.
+// run; see tests/CMakeLists.txt. They are this build's processor's (MORVELT_PROCESSOR): x86-64,
+// or 64-bit Arm from the cross build, whose programs run under the emulator.
 
 #include "../RunProgram.h"
 #include "../host/GoldenRender.h"
@@ -17,16 +18,43 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 namespace
 {
 const juce::File packages (MORVELT_PACKAGES_DIR);
 const juce::File unpacked (MORVELT_UNPACKED_DIR);
 const juce::String version (MORVELT_VERSION);
+const juce::String processor (MORVELT_PROCESSOR);
+
+// How each tool names a processor the packages are made for.
+struct Architecture
+{
+    const char* processor;      // GNU, as in the tarball's name and the VST3 bundle's folder
+    const char* debian;         // the Debian package's Architecture
+    const char* multiarch;      // where Debian keeps its libraries
+    const char* fileSays;       // in file's description of an ELF file
+    const char* readelfMachine; // readelf's Machine
+};
+
+const Architecture architectures[]{
+    { "x86_64", "amd64", "x86_64-linux-gnu", "x86-64", "Advanced Micro Devices X86-64" },
+    { "aarch64", "arm64", "aarch64-linux-gnu", "ARM aarch64", "AArch64" },
+};
+
+const Architecture& architectureOf (const juce::String& name)
+{
+    for (const auto& architecture : architectures)
+        if (name == architecture.processor || name == architecture.debian)
+            return architecture;
+    throw std::runtime_error ("no such architecture: " + name.toStdString());
+}
+
+const Architecture& built = architectureOf (processor);
 
 juce::File debianPackage()
 {
-    return packages.getChildFile ("morvelt_" + version + "_amd64.deb");
+    return packages.getChildFile ("morvelt_" + version + "_" + built.debian + ".deb");
 }
 
 // The unpacked trees: the Debian package's root, and the tarball's one folder.
@@ -37,7 +65,7 @@ juce::File debianRoot()
 
 juce::File tarballRoot()
 {
-    return unpacked.getChildFile ("tarball/morvelt-" + version + "-linux-x86_64");
+    return unpacked.getChildFile ("tarball/morvelt-" + version + "-linux-" + processor);
 }
 
 struct CommandResult
@@ -116,10 +144,13 @@ juce::String highestVersionNeeded (const juce::File& binary, const juce::String&
     return highest;
 }
 
-// The package that holds a library where the dynamic linker finds it on this system.
+// The package that holds a library where the dynamic linker finds it on this system (for the
+// packages' processor: multiarch keeps another processor's libraries beside this one's).
 juce::String packageHolding (const juce::String& library)
 {
-    for (const auto* folder : { "/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/", "/lib64/" })
+    const juce::String multiarch (built.multiarch);
+    for (const auto& folder :
+         { "/lib/" + multiarch + "/", "/usr/lib/" + multiarch + "/", juce::String ("/lib64/"), juce::String ("/lib/") })
         if (const auto result = run ({ "dpkg", "--search", folder + library }); result.exitCode == 0)
             return result.output.upToFirstOccurrenceOf (":", false, false);
     return "(no package)";
@@ -130,15 +161,10 @@ CommandResult renderGolden (const juce::File& tool, const juce::File& output, co
 {
     const juce::TemporaryFile home;
     home.getFile().createDirectory();
-    juce::StringArray command{ "env",
-                               "HOME=" + home.getFile().getFullPathName(),
-                               tool.getFullPathName(),
-                               MORVELT_TEST_DATA "/golden-in.wav",
-                               "-o",
-                               output.getFullPathName(),
-                               "--float",
-                               "--format",
-                               format };
+    juce::StringArray command{ "env", "HOME=" + home.getFile().getFullPathName() };
+    command.addArray (morvelt::test::ownProgram (tool.getFullPathName()));
+    command.addArray (
+        { MORVELT_TEST_DATA "/golden-in.wav", "-o", output.getFullPathName(), "--float", "--format", format });
     command.addArray (morvelt::test::goldenSettingArguments());
     return run (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
 }
@@ -170,7 +196,7 @@ std::set<std::string> installedFilesOf()
         "lib/lv2/Morvelt.lv2/manifest.ttl",
         "lib/lv2/Morvelt.lv2/presets.ttl",
         "lib/lv2/Morvelt.lv2/ui.ttl",
-        "lib/vst3/Morvelt.vst3/Contents/x86_64-linux/Morvelt.so",
+        "lib/vst3/Morvelt.vst3/Contents/" + processor.toStdString() + "-linux/Morvelt.so",
         "share/applications/morvelt.desktop",
         "share/icons/hicolor/256x256/apps/morvelt.png",
         "share/man/man1/morvelt-render.1.gz",
@@ -253,6 +279,33 @@ TEST (DebianPackage, BinariesAreStripped)
     }
 }
 
+// Every binary is built for the processor the package declares, as file and the ELF header say.
+void expectBinariesFor (const Architecture& architecture, const juce::File& root)
+{
+    const auto binaries = binariesUnder (root);
+    ASSERT_EQ (binaries.size(), 4u); // both bundles, the application and the tool
+    for (const auto& binary : binaries)
+    {
+        const auto described = run ({ "file", "--brief", binary.getFullPathName() }).output;
+        EXPECT_TRUE (described.startsWith ("ELF 64-bit LSB") && described.contains (architecture.fileSays))
+            << binary.getFileName() << ": " << described;
+
+        juce::String machine;
+        for (const auto& line : lines (run ({ "readelf", "--file-header", binary.getFullPathName() }).output))
+            if (line.trim().startsWith ("Machine:"))
+                machine = line.fromFirstOccurrenceOf (":", false, false).trim();
+        EXPECT_EQ (machine, architecture.readelfMachine) << binary.getFileName();
+    }
+}
+
+TEST (DebianPackage, BinariesAreForTheArchitectureItDeclares)
+{
+    const auto declared =
+        run ({ "dpkg-deb", "--field", debianPackage().getFullPathName(), "Architecture" }).output.trim();
+    EXPECT_EQ (declared, built.debian);
+    expectBinariesFor (architectureOf (declared), debianRoot());
+}
+
 // dpkg installs the package into an empty root of its own and removes it again, leaving
 // nothing but its own records behind.
 TEST (DebianPackage, InstallsAndRemovesCleanlyInAScratchRoot)
@@ -271,6 +324,13 @@ TEST (DebianPackage, InstallsAndRemovesCleanlyInAScratchRoot)
         dpkg.addArray (arguments);
         return run (dpkg, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     };
+
+    // A root for the package's processor: its dpkg takes that processor's packages, as a machine of
+    // that kind (or one with it added as a multiarch architecture) does.
+    if (run ({ "dpkg", "--print-architecture" }).output.trim() != built.debian)
+    {
+        ASSERT_EQ (call ({ "--add-architecture", built.debian }).exitCode, 0);
+    }
 
     const auto installed = call ({ "--install", debianPackage().getFullPathName() });
     ASSERT_EQ (installed.exitCode, 0) << installed.output;
@@ -301,7 +361,9 @@ TEST (DebianPackage, ItsToolRendersTheGoldenInputWithItsBundles)
 TEST (DebianPackage, ItsToolTellsItsVersionAndWhereItLookedForAMissingBundle)
 {
     const auto tool = debianRoot().getChildFile ("usr/bin/morvelt-render");
-    EXPECT_EQ (run ({ tool.getFullPathName(), "--version" }).output.trim(), "morvelt-render " + version);
+    auto askVersion = morvelt::test::ownProgram (tool.getFullPathName());
+    askVersion.add ("--version");
+    EXPECT_EQ (run (askVersion).output.trim(), "morvelt-render " + version);
 
     if (juce::File ("/usr/lib/vst3/Morvelt.vst3").exists() || juce::File ("/usr/local/lib/vst3/Morvelt.vst3").exists())
         GTEST_SKIP() << "Morvelt is installed on this system, so the tool finds a bundle wherever it stands";
@@ -312,9 +374,10 @@ TEST (DebianPackage, ItsToolTellsItsVersionAndWhereItLookedForAMissingBundle)
     ASSERT_TRUE (tool.copyFileTo (alone));
     ASSERT_TRUE (alone.setExecutePermission (true));
 
-    const auto result =
-        run ({ "env", "HOME=" + placeName.getFile().getFullPathName(), alone.getFullPathName(), "--list" },
-             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    juce::StringArray list{ "env", "HOME=" + placeName.getFile().getFullPathName() };
+    list.addArray (morvelt::test::ownProgram (alone.getFullPathName()));
+    list.add ("--list");
+    const auto result = run (list, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     EXPECT_EQ (result.exitCode, 1) << result.output;
     for (const auto& place : { placeName.getFile().getChildFile ("lib/vst3/Morvelt.vst3").getFullPathName(),
                                placeName.getFile().getChildFile (".vst3/Morvelt.vst3").getFullPathName(),
@@ -352,8 +415,10 @@ TEST (DebianPackage, ItsApplicationIsListedWithItsIcon)
         debianRoot().getChildFile ("usr/share/icons/hicolor/256x256/apps/morvelt.png"));
     EXPECT_EQ (icon.getBounds(), juce::Rectangle<int> (256, 256)) << "the icon's size is not its folder's";
 
-    const auto help =
-        run ({ "env", "-u", "DISPLAY", debianRoot().getChildFile ("usr/bin/morvelt").getFullPathName(), "--help" });
+    juce::StringArray command{ "env", "-u", "DISPLAY" };
+    command.addArray (morvelt::test::ownProgram (debianRoot().getChildFile ("usr/bin/morvelt").getFullPathName()));
+    command.add ("--help");
+    const auto help = run (command);
     EXPECT_EQ (help.exitCode, 0) << help.output;
     EXPECT_TRUE (help.output.startsWith ("Usage: morvelt")) << help.output;
 }
@@ -365,6 +430,12 @@ TEST (Tarball, HoldsTheBundlesTheToolAndTheTexts)
     for (const auto& [path, kind] : filesUnder (tarballRoot()))
         files.insert (path);
     EXPECT_EQ (files, with (installedFiles, "", { "CHANGELOG.md", "INSTALL", "LICENSE" }));
+}
+
+TEST (Tarball, BinariesAreForTheProcessorInItsName)
+{
+    const auto named = tarballRoot().getFileName().fromLastOccurrenceOf ("-linux-", false, false);
+    expectBinariesFor (architectureOf (named), tarballRoot());
 }
 
 TEST (Tarball, ItsToolRendersTheGoldenInputWithItsBundles)

@@ -19,7 +19,7 @@ inline juce::String testedRenderTool()
 // Runs morvelt-render with the given arguments; answers its exit code and everything it printed.
 inline ProgramResult runTool (const juce::StringArray& arguments, int timeoutMs = 120000)
 {
-    juce::StringArray command{ testedRenderTool() };
+    auto command = ownProgram (testedRenderTool());
     command.addArray (arguments);
     return runProgram (command, timeoutMs);
 }

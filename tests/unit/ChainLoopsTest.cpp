@@ -5,6 +5,7 @@
 // such machines run.
 
 #include "DriveChain.h"
+#include "FloatingPointUnit.h"
 #include "PluginProcessor.h"
 
 #include "../InProcess.h"
@@ -37,7 +38,7 @@ class ChainLoop : public ::testing::TestWithParam<Loop>
 protected:
     void SetUp() override
     {
-        if (GetParam() == Loop::fmaInstruction && !__builtin_cpu_supports ("fma"))
+        if (GetParam() == Loop::fmaInstruction && !morvelt::fpu::hasFmaInstruction())
         {
             GTEST_SKIP() << "this processor has no FMA instruction";
         }
@@ -103,7 +104,7 @@ TEST (ChainLoopChoice, FollowsTheProcessor)
 {
     VantrelAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (VantrelDriveChain::runsFmaInstruction(), __builtin_cpu_supports ("fma") != 0);
+    EXPECT_EQ (VantrelDriveChain::runsFmaInstruction(), morvelt::fpu::hasFmaInstruction());
     if (std::getenv ("MORVELT_TEST_PROCESSOR_WITHOUT_FMA") != nullptr)
     {
         EXPECT_FALSE (VantrelDriveChain::runsFmaInstruction());
