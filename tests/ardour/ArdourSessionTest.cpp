@@ -570,7 +570,7 @@ TEST_F (ArdourSessionTest, ScannerFindsTheVst3BundleWithItsIdentity)
     EXPECT_EQ (info->getStringAttribute ("name"), "Morvelt");
     EXPECT_EQ (info->getStringAttribute ("vendor"), "Drossmere");
     EXPECT_EQ (info->getStringAttribute ("category"), "Fx");
-    EXPECT_EQ (info->getStringAttribute ("version"), "1.0.1");
+    EXPECT_EQ (info->getStringAttribute ("version"), MORVELT_VERSION);
     EXPECT_EQ (info->getIntAttribute ("n_inputs"), 2);
     EXPECT_EQ (info->getIntAttribute ("n_outputs"), 2);
     EXPECT_EQ (info->getIntAttribute ("n_midi_inputs"), 0);

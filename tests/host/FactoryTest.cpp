@@ -81,7 +81,7 @@ TEST (Factory, PublishesTheComponentAndTheControllerOnly)
         EXPECT_EQ (info.classFlags, 0u);
         EXPECT_STREQ (info.subCategories, "Fx");
         EXPECT_STREQ (info.vendor, "Drossmere");
-        EXPECT_STREQ (info.version, "1.0.1");
+        EXPECT_STREQ (info.version, MORVELT_VERSION);
         // The SDK we build against names itself; the module reports it as it is.
         EXPECT_STREQ (info.sdkVersion, kVstVersionString);
 
@@ -90,7 +90,7 @@ TEST (Factory, PublishesTheComponentAndTheControllerOnly)
         EXPECT_EQ (wide.classFlags, 0u);
         EXPECT_STREQ (wide.subCategories, "Fx");
         EXPECT_EQ (toUtf8 (wide.vendor), "Drossmere");
-        EXPECT_EQ (toUtf8 (wide.version), "1.0.1");
+        EXPECT_EQ (toUtf8 (wide.version), MORVELT_VERSION);
         EXPECT_EQ (toUtf8 (wide.sdkVersion), kVstVersionString);
     }
 }
