@@ -28,6 +28,7 @@ windows="$build-windows"
 if [ -f "$windows/tests/morvelt_window_tests.exe" ]; then
     MORVELT_SCREENSHOT_DIR="$work" "$root/scripts/virtual-display.sh" \
         "$root/scripts/wine-run.sh" "$windows/wine-prefix" "$windows/tests/morvelt_window_tests.exe" > /dev/null
+    "$root/scripts/wine-run.sh" --end "$windows/wine-prefix"
     cp "$work/editor.png" "$docs/editor-windows.png"
 fi
 echo "Pictures written to $docs"
