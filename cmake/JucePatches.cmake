@@ -109,6 +109,12 @@
 #       speakers. On desktop systems the window's notice offered only a "Settings..." button,
 #       behind which the mute switch sat in a dialog; on phones it unmuted. The notice's button
 #       now unmutes on every system, in one click, as the notice's text suggests.
+#   child-process-output-at-exit.patch
+#       On Windows a child process's output was read by looking at the pipe and, when it was
+#       empty, asking whether the process still ran: a process that wrote its last output and
+#       ended between the two looks lost that output. The tests under Wine read the render
+#       tool's messages this way and, on a busy machine, now and then found none. Whether the
+#       process runs is now asked first, so that an empty pipe of an ended process is truly empty.
 #
 # A patch that no longer applies stops the configuration: check whether the framework has
 # fixed the fault, then drop or refresh the patch.
@@ -128,7 +134,8 @@ set(MORVELT_JUCE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-report-short-data.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/audio-readers-refuse-unreadable-formats.patch"
     "${CMAKE_CURRENT_LIST_DIR}/patches/xml-reference-at-end-of-text.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/standalone-unmute-in-one-click.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/standalone-unmute-in-one-click.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/patches/child-process-output-at-exit.patch")
 
 # The framework sources that targets compile from the mirror, each with its module's target.
 set(MORVELT_PATCHED_JUCE_SOURCES

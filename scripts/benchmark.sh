@@ -15,4 +15,4 @@ cmake --build "$build" -j "$(nproc)" --target morvelt_benchmarks morvelt_bundle_
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) cores"
 options=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 "$build/benchmarks/morvelt_benchmarks" "${options[@]}"
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/benchmarks/morvelt_bundle_benchmarks" "${options[@]}"
+"$root/scripts/virtual-display.sh" "$build/benchmarks/morvelt_bundle_benchmarks" "${options[@]}"

@@ -22,12 +22,13 @@ while IFS= read -r name; do
 done < <("$build/tools/morvelt-render" --list-presets | sed 's/  .*//')
 "$build/tools/morvelt-pictures" --presets "$docs/presets.png" "$work/demo-dry.wav" "${renders[@]}"
 
-MORVELT_SCREENSHOT_DIR="$docs" xvfb-run -a -s "-screen 0 1024x768x24" \
+MORVELT_SCREENSHOT_DIR="$docs" "$root/scripts/virtual-display.sh" \
     "$build/tests/morvelt_window_tests" > /dev/null
 windows="$build-windows"
 if [ -f "$windows/tests/morvelt_window_tests.exe" ]; then
-    MORVELT_SCREENSHOT_DIR="$work" xvfb-run -a -s "-screen 0 1024x768x24" \
+    MORVELT_SCREENSHOT_DIR="$work" "$root/scripts/virtual-display.sh" \
         "$root/scripts/wine-run.sh" "$windows/wine-prefix" "$windows/tests/morvelt_window_tests.exe" > /dev/null
+    "$root/scripts/wine-run.sh" --end "$windows/wine-prefix"
     cp "$work/editor.png" "$docs/editor-windows.png"
 fi
 echo "Pictures written to $docs"

@@ -38,21 +38,21 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DJUCE_DIR="$juce_dir" -DMORVELT_MINGW_DEPS="$build/mingw-deps"
 # The build runs a Windows program too, under Wine: the tool that writes the VST3 factory presets
 # from the built plug-in. The plug-in opens a message window, so it needs a display as the tests do.
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+"$root/scripts/virtual-display.sh" bash -c '
     cmake --build "$1" -j "$2"
     status=$?
-    WINEPREFIX="$1/wine-prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
-    exit $status' windows-build "$build" "$jobs"
+    "$3" --end "$1/wine-prefix"
+    exit $status' windows-build "$build" "$jobs" "$root/scripts/wine-run.sh"
 
 # A fresh Wine prefix for every run, inside the build tree; one virtual display for all tests.
 rm -rf "$build/wine-prefix"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+"$root/scripts/virtual-display.sh" bash -c '
     ctest --test-dir "$1" --output-on-failure -j "$2"
     status=$?
     for prefix in "$1/wine-prefix" "$1/wine-prefix-installer"; do
-        WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
+        "$3" --end "$prefix"
     done
-    exit $status' windows-tests "$build" "$jobs"
+    exit $status' windows-tests "$build" "$jobs" "$root/scripts/wine-run.sh"
 
 (cd "$build" && cpack -G ZIP > /dev/null)
 echo "Windows package: $(ls "$build"/Morvelt-*-windows-x64.zip)"

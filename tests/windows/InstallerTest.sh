@@ -57,19 +57,20 @@ timed_msiexec() {
 
 # Apps & features' entries of Morvelt in the given registry view, one block of values each.
 morvelt_entries() {
-    wine reg query "$1" /s 2> /dev/null | tr -d '\r' |
+    wine reg query "$1" /s | tr -d '\r' |
         awk '/^HKEY/ { key = $0; next } /DisplayName +REG_SZ +Morvelt$/ { print key }'
 }
 
 entry_value() {
-    wine reg query "$1" /v "$2" 2> /dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+    wine reg query "$1" /v "$2" | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
 
 expect_one_entry() {
     local version="$1" entries
     entries="$(morvelt_entries "$uninstall_key")"
     [ "$(grep -c . <<< "$entries")" -eq 1 ] || fail "Apps & features should list Morvelt once, but has:\n$entries"
-    [ -z "$(morvelt_entries 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall')" ] ||
+    # A fresh prefix has no such key in the 32-bit view at all, which reg reports as an error.
+    [ -z "$(morvelt_entries 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall' 2> /dev/null)" ] ||
         fail "Morvelt's entry is in the 32-bit registry view"
     [ "$(entry_value "$entries" DisplayVersion)" = "$version" ] ||
         fail "the entry says version $(entry_value "$entries" DisplayVersion), not $version"
@@ -132,7 +133,7 @@ expect_licence_first() {
         sleep 1
     done
     [ -n "$shown" ] && import -window root "$(dirname "$installer")/installer-licence.png"
-    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k
+    "$wine_run" --end "$prefix"
     wait || true
     [ -n "$shown" ] || fail "the installer showed no window \"$title\" within a minute"
     [ ! -e "$vst3_folder/Morvelt.vst3" ] && [ ! -e "$program_folder" ] && [ ! -e "$preset_folder" ] ||
@@ -144,7 +145,10 @@ install() {
     local older="$1" rebuilt="$2" version="$3" bundle="$4" presets="$5" program_files="$6"
     msiinfo suminfo "$installer" | grep -q '^Template: x64;' ||
         fail "the package is not marked x64, so 32-bit Windows would not refuse it"
-    rm -rf "$prefix" "$prefix.lock"
+    # The prefix's server stays until it is ended, and Wine finds a prefix's server by the
+    # folder's inode, which a new folder in its place may get again: it is ended first.
+    "$wine_run" --end "$prefix"
+    rm -rf "$prefix"
     wine cmd /c exit 0
     expect_licence_first "$version"
 
@@ -202,6 +206,7 @@ uninstall() {
         "ProgramData/VST3 Presets/Drossmere" "${preset_folder#"$drive/"}" "${own_preset#"$drive/"}" | sort)"
     [ "$left" = "$expected" ] || fail "after uninstalling, there is:\n$left\nbut there should be only the user's own:\n$expected"
     echo "uninstalled: only the user's own preset and the other plug-in are left"
+    "$wine_run" --end "$prefix"
 }
 
 case "$step" in
