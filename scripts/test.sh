@@ -12,6 +12,10 @@ jobs="$(nproc)"
 # Paths inside the checkout reach ccache relative to it, so that another clone (CI's) reuses
 # what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# The framework's programs that find no DISPLAY look for an X server at :0, which may be anyone's:
+# a test that met another program's display there ended with it. No test reaches a display but
+# one of its own (scripts/virtual-display.sh).
+export DISPLAY=:none
 
 bash "$root/scripts/setup.sh" ardour jalv jackd2 xdotool \
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \

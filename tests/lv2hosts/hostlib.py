@@ -135,19 +135,29 @@ def parse_settings(plugin, assignments):
 
 @contextlib.contextmanager
 def virtual_display(log_path):
-    """Starts Xvfb on the first free display (Xvfb picks it and tells us through -displayfd, so
-    other programs' displays are never touched) and ends it afterwards."""
-    read_end, write_end = os.pipe()
-    with open(log_path, "ab") as log:
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=log, stderr=log)
-    os.close(write_end)
+    """Starts Xvfb on a display of its own and ends it afterwards. Each number from :200 on is tried
+    by the server itself, which takes it or ends at once when another server has it, and tells
+    through -displayfd once it takes clients: other programs' displays are never touched, and :0,
+    where programs without a DISPLAY look, stays clear (as in scripts/virtual-display.sh)."""
+    for candidate in range(200, 400):
+        read_end, write_end = os.pipe()
+        with open(log_path, "ab") as log:
+            server = subprocess.Popen(
+                ["Xvfb", f":{candidate}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp"],
+                pass_fds=[write_end], stdout=log, stderr=log)
+        os.close(write_end)
+        number = _read_display_number(read_end)
+        os.close(read_end)
+        if number is not None:
+            break
+        server.wait()
+    else:
+        with open(log_path, "r", errors="replace") as log:
+            raise HarnessError("Xvfb took none of the displays :200 to :399: " + log.read()[-500:])
     try:
-        number = _read_display_number(read_end, server, log_path)
         yield f":{number}"
     finally:
-        os.close(read_end)
         server.terminate()
         try:
             server.wait(timeout=10)
@@ -156,19 +166,16 @@ def virtual_display(log_path):
             server.wait()
 
 
-def _read_display_number(read_end, server, log_path):
-    """Xvfb writes the display's number once it accepts clients; end of file means it died."""
+def _read_display_number(read_end):
+    """Xvfb writes the display's number once it accepts clients; end of file means it did not take
+    the number."""
     text = b""
     while not text.endswith(b"\n"):
         chunk = os.read(read_end, 16)
         if not chunk:
             break
         text += chunk
-    if not text.strip().isdigit():
-        server.kill()
-        with open(log_path, "r", errors="replace") as log:
-            raise HarnessError("Xvfb did not start: " + log.read()[-500:])
-    return int(text)
+    return int(text) if text.strip().isdigit() else None
 
 
 def screenshot(display, path):
