@@ -97,30 +97,23 @@ private:
     std::vector<std::unique_ptr<ValueQueue>> queues;
 };
 
-// The component and controller are connected directly, so the host needs to create
-// no messages for them.
-class HostContext final : public vst::IHostApplication
+} // namespace
+
+// A host-side object that offers one interface, counted by its references and deleted with the
+// last one.
+template <typename Interface>
+class HostObject : public Interface
 {
 public:
-    sb::tresult PLUGIN_API getName (vst::String128 name) override
-    {
-        sb::UString (name, 128).fromAscii ("Morvelt test host");
-        return sb::kResultOk;
-    }
-
-    sb::tresult PLUGIN_API createInstance (sb::TUID, sb::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return sb::kResultFalse;
-    }
+    virtual ~HostObject() = default;
 
     sb::tresult PLUGIN_API queryInterface (const sb::TUID wanted, void** obj) override
     {
-        if (sb::FUnknownPrivate::iidEqual (wanted, vst::IHostApplication::iid) ||
+        if (sb::FUnknownPrivate::iidEqual (wanted, Interface::iid) ||
             sb::FUnknownPrivate::iidEqual (wanted, sb::FUnknown::iid))
         {
             addRef();
-            *obj = static_cast<vst::IHostApplication*> (this);
+            *obj = static_cast<Interface*> (this);
             return sb::kResultOk;
         }
 
@@ -142,10 +135,30 @@ private:
     std::atomic<int> refCount{ 1 };
 };
 
+namespace
+{
+// The component and controller are connected directly, so the host needs to create
+// no messages for them.
+class HostContext final : public HostObject<vst::IHostApplication>
+{
+public:
+    sb::tresult PLUGIN_API getName (vst::String128 name) override
+    {
+        sb::UString (name, 128).fromAscii ("Morvelt test host");
+        return sb::kResultOk;
+    }
+
+    sb::tresult PLUGIN_API createInstance (sb::TUID, sb::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return sb::kResultFalse;
+    }
+};
+
 } // namespace
 
 // The host's side of IComponentHandler. The plug-in may call it from its own message thread too.
-class ComponentHandler final : public vst::IComponentHandler
+class ComponentHandler final : public HostObject<vst::IComponentHandler>
 {
 public:
     sb::tresult PLUGIN_API beginEdit (vst::ParamID id) override { return record (HostCallback::Kind::beginEdit, id); }
@@ -168,30 +181,6 @@ public:
         return recorded;
     }
 
-    sb::tresult PLUGIN_API queryInterface (const sb::TUID wanted, void** obj) override
-    {
-        if (sb::FUnknownPrivate::iidEqual (wanted, vst::IComponentHandler::iid) ||
-            sb::FUnknownPrivate::iidEqual (wanted, sb::FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<vst::IComponentHandler*> (this);
-            return sb::kResultOk;
-        }
-
-        *obj = nullptr;
-        return sb::kNoInterface;
-    }
-
-    sb::uint32 PLUGIN_API addRef() override { return (sb::uint32)++refCount; }
-
-    sb::uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return (sb::uint32)remaining;
-    }
-
 private:
     sb::tresult record (HostCallback::Kind kind, std::uint32_t argument)
     {
@@ -202,7 +191,6 @@ private:
 
     mutable std::mutex mutex;
     std::vector<HostCallback> recorded;
-    std::atomic<int> refCount{ 1 };
 };
 
 namespace

@@ -158,12 +158,18 @@ def virtual_display(log_path):
     try:
         yield f":{number}"
     finally:
-        server.terminate()
+        end_process(server)
+
+
+def end_process(process):
+    """Asks a process of the harness's to end, and ends it when it does not within ten seconds."""
+    if process is not None and process.poll() is None:
+        process.terminate()
         try:
-            server.wait(timeout=10)
+            process.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+            process.kill()
+            process.wait()
 
 
 def _read_display_number(read_end):

@@ -163,17 +163,7 @@ class jack_server:
         return self
 
     def __exit__(self, *details):
-        end_process(self.process)
-
-
-def end_process(process):
-    if process is not None and process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        hostlib.end_process(self.process)
 
 
 def muse_environment(home, display, server):
@@ -208,7 +198,7 @@ def run_muse(environment, song, work, deadline, screenshot):
         hostlib.screenshot(environment["DISPLAY"], os.path.join(work, "screen-at-failure.png"))
         raise
     finally:
-        end_process(muse)
+        hostlib.end_process(muse)
 
 
 def quit_by_menu(environment, window, muse, deadline):
