@@ -134,7 +134,7 @@ def effect_parameters(plugin, settings):
 # Inside the private /tmp
 
 def run_inside(job):
-    hostlib.enter_private_tmp(job["private"])
+    hostlib.enter_private_tmp(job["private"], os.environ.get("LV2_PATH", "").split(":"))
     deadline = hostlib.deadline_after(job["timeout"])
     home = "/tmp/home"
     write_configuration(home)

@@ -206,12 +206,16 @@ def private_tmp_command(script, arguments):
             sys.executable, script] + arguments
 
 
-def enter_private_tmp(directory):
+def enter_private_tmp(directory, kept=()):
     """Puts `directory` over /tmp for this process and its children, with the X server's
-    sockets still reachable in it."""
-    sockets = os.path.join(directory, ".X11-unix")
-    os.makedirs(sockets, exist_ok=True)
-    subprocess.run(["mount", "--rbind", "/tmp/.X11-unix", sockets], check=True)
+    sockets and the `kept` folders (those under /tmp, as a checkout or a build there) still
+    reachable where they were."""
+    for folder in ["/tmp/.X11-unix"] + [os.path.realpath(path) for path in kept if path]:
+        if os.path.commonpath([folder, "/tmp"]) != "/tmp" or not os.path.isdir(folder):
+            continue
+        place = os.path.join(directory, os.path.relpath(folder, "/tmp"))
+        os.makedirs(place, exist_ok=True)
+        subprocess.run(["mount", "--rbind", folder, place], check=True)
     subprocess.run(["mount", "--rbind", directory, "/tmp"], check=True)
 
 
