@@ -15,17 +15,23 @@ jobs="$(nproc)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 triplet=x86_64-w64-mingw32
 
+# Wine's preloader is only suggested by Debian, but without it Wine reserves the addresses Windows
+# programs need only after the system has mapped its own libraries, and now and then one of them
+# already sits there: the program then fails to start ("failed to map the shared user data",
+# "ShellExecuteEx failed: Internal error").
 bash "$root/scripts/setup.sh" gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
-    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 fonts-wine dpkg-dev msitools wixl
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine64-preloader fonts-wine dpkg-dev \
+    msitools wixl
 
 missing=()
 for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump"; do
     command -v "$tool" > /dev/null || missing+=("$tool")
 done
 [ -x /usr/lib/wine/wine64 ] || command -v wine64 > /dev/null || missing+=(wine64)
+[ -x /usr/lib/wine/wine64-preloader ] || missing+=(wine64-preloader)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "windows.sh: the cross toolchain or Wine is incomplete; missing: ${missing[*]}" >&2
-    echo "(Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64 and wine64)" >&2
+    echo "(Debian packages g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64, wine64 and wine64-preloader)" >&2
     exit 1
 fi
 
