@@ -63,11 +63,16 @@ inline void setControlRegister (std::uint64_t value)
 #error "Morvelt is built for x86-64 and 64-bit Arm processors"
 #endif
 
-// Denormals flushed as the audio thread flushes them, on this thread, for the object's life.
+// Denormals flushed as the audio thread flushes them, on this thread, for the object's life; or,
+// given false, the thread's mode left as it is (for code that checks both ways).
 class ScopedFlushingDenormals
 {
 public:
-    ScopedFlushingDenormals() { setControlRegister (saved | flushingDenormals); }
+    explicit ScopedFlushingDenormals (bool flushing = true)
+    {
+        if (flushing)
+            setControlRegister (saved | flushingDenormals);
+    }
     ~ScopedFlushingDenormals() { setControlRegister (saved); }
     ScopedFlushingDenormals (const ScopedFlushingDenormals&) = delete;
     ScopedFlushingDenormals& operator= (const ScopedFlushingDenormals&) = delete;

@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -101,10 +100,7 @@ void sweepAllInputs (const char* name,
         workers.emplace_back (
             [&, t]
             {
-                std::optional<morvelt::fpu::ScopedFlushingDenormals> flushing;
-                if (flushToZero)
-                    flushing.emplace();
-
+                const morvelt::fpu::ScopedFlushingDenormals flushing (flushToZero);
                 for (auto first = t * inputsPerRun; first < count; first += threads * inputsPerRun)
                     check (first, std::min (first + inputsPerRun, count), sweep);
             });
@@ -176,25 +172,24 @@ void sweepVectorTanh (const char* name, VectorTanh ours, bool flushToZero)
 // boundary of the sum, where a double rounding goes wrong.
 void checkFma (bool flushToZero)
 {
-    std::optional<morvelt::fpu::ScopedFlushingDenormals> flushing;
-    if (flushToZero)
-        flushing.emplace();
-
     Sweep sweep;
     std::mt19937 random (20240601);
     const auto count = std::max (std::uint64_t{ 1 } << 16, (std::uint64_t{ 1 } << 26) / swept.stride);
 
-    for (std::uint64_t i = 0; i < count; ++i)
     {
-        // Arbitrary bit patterns, and triples whose addend nearly cancels the product.
-        const auto a = floatOf (random()), b = floatOf (random());
-        const auto c = (i & 1) != 0 ? floatOf (random()) : -a * b * floatOf (0x3f800000u + (random() & 0xffu));
-        const auto ours = morvelt::math::fmaEmulated (a, b, c), library = std::fma (a, b, c);
-        if (!sameAnswer (ours, library))
-            sweep.report ("fma", a, ours, library);
+        const morvelt::fpu::ScopedFlushingDenormals flushing (flushToZero);
+
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
+            // Arbitrary bit patterns, and triples whose addend nearly cancels the product.
+            const auto a = floatOf (random()), b = floatOf (random());
+            const auto c = (i & 1) != 0 ? floatOf (random()) : -a * b * floatOf (0x3f800000u + (random() & 0xffu));
+            const auto ours = morvelt::math::fmaEmulated (a, b, c), library = std::fma (a, b, c);
+            if (!sameAnswer (ours, library))
+                sweep.report ("fma", a, ours, library);
+        }
     }
 
-    flushing.reset();
     std::printf ("%-22s %-14s %" PRIu64 " random triples: %" PRIu64 " differ (%.4f %%)\n", "fma",
                  flushToZero ? "flush-to-zero" : "IEEE", count, sweep.differing.load(),
                  100.0 * (double)sweep.differing.load() / (double)count);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 
 namespace
@@ -137,8 +136,7 @@ TEST (ExactMath, EmulatedFmaMatchesTheFmaInstruction)
 
     for (const auto flush : { false, true })
     {
-        std::unique_ptr<morvelt::fpu::ScopedFlushingDenormals> flushing (
-            flush ? new morvelt::fpu::ScopedFlushingDenormals() : nullptr);
+        const morvelt::fpu::ScopedFlushingDenormals flushing (flush);
         std::mt19937 random (flush ? 2u : 1u);
 
         for (const auto& c : fmaCases)
@@ -166,8 +164,7 @@ TEST (ExactMath, SamplesAreGlibcsAnswers)
 {
     for (const auto flush : { false, true })
     {
-        std::unique_ptr<morvelt::fpu::ScopedFlushingDenormals> flushing (
-            flush ? new morvelt::fpu::ScopedFlushingDenormals() : nullptr);
+        const morvelt::fpu::ScopedFlushingDenormals flushing (flush);
 
         for (const auto& answer : tanhAnswers)
             EXPECT_TRUE (sameAnswer (morvelt::math::tanh (floatOf (answer.input)), std::tanh (floatOf (answer.input))))
