@@ -1,6 +1,8 @@
 // Morvelt as an application of its own: the plug-in's processor and editor in the framework's
 // standalone window, with its audio and MIDI settings, to play an instrument through without a DAW.
 
+#include "Manual.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -39,6 +41,15 @@ void printUsage()
                  "microphone does not feed the speakers; unmute it with the button in the window.\n\n"
                  "The settings and the last sound are kept in "
               << settingsOptions().getDefaultFile().getFullPathName() << "\n";
+
+    const auto manual =
+        morvelt::manual::find (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
+                               juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory));
+    std::cout << "The manual: "
+              << (manual == juce::File()
+                      ? juce::String ("not installed beside this copy; ") + morvelt::manual::whereToFindIt
+                      : manual.getFullPathName())
+              << "\n";
 }
 
 class MorveltApplication : public juce::JUCEApplication

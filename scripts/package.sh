@@ -9,7 +9,7 @@ build="${MORVELT_BUILD_DIR:-$root/build}"
 bash "$root/scripts/setup.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$(nproc)" --target Morvelt_VST3 Morvelt_LV2 morvelt-render morvelt_package_files
+cmake --build "$build" -j "$(nproc)" --target Morvelt_VST3 Morvelt_LV2 morvelt-render morvelt_package_files morvelt_manual
 (cd "$build" && cpack --config CPackConfig.cmake)
 
 lintian --fail-on error,warning "$build"/packages/morvelt_*_amd64.deb

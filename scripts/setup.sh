@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev qemu-user
     fonts-dejavu-core xvfb xauth x11-utils imagemagick time
     lintian libxss1 desktop-file-utils file
+    pandoc vorbis-tools
     "$@"
 )
 

@@ -19,7 +19,7 @@ export DISPLAY=:none
 
 bash "$root/scripts/setup.sh" ardour jalv jackd2 xdotool \
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
-    lv2file audacity muse python3
+    lv2file audacity muse python3 linkchecker chromium
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

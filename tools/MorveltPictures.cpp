@@ -1,72 +1,16 @@
-// morvelt-pictures: draws the README's pictures with the plug-in's own code: the five drive
-// curves, the spectrum of a render before and after, and the spectrum of each factory preset's
-// render against the dry one.
+// morvelt-pictures: draws the README's and the manual's pictures with the plug-in's own code: the
+// five drive curves, the spectrum of a render before and after, the spectrum of each factory
+// preset's render against the dry one, and the manual's own (ManualPictures.h).
 
+#include "ManualPictures.h"
+#include "PictureKit.h"
 #include "PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <iostream>
-#include <tuple>
 
 namespace
 {
-const juce::Colour paper{ 0xff141418 };
-const juce::Colour ink{ 0xffd8d8d8 };
-const juce::Colour grid{ 0x30ffffff };
-const juce::Colour dryColour{ 0xff4fc3f7 };
-const juce::Colour wetColour{ 0xffffa500 };
-const juce::Colour curveColours[]{ juce::Colour (0xffffa500), juce::Colour (0xff4fc3f7), juce::Colour (0xff81c784),
-                                   juce::Colour (0xffe57373), juce::Colour (0xffba68c8) };
-
-void savePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
-    std::cout << "wrote " << file.getFullPathName() << "\n";
-}
-
-// Maps values onto a plot area with a frame, a grid and axis labels.
-struct Plot
-{
-    juce::Rectangle<float> area;
-    juce::Range<float> xs, ys;
-
-    juce::Point<float> at (float x, float y) const
-    {
-        return { juce::jmap (x, xs.getStart(), xs.getEnd(), area.getX(), area.getRight()),
-                 juce::jmap (y, ys.getStart(), ys.getEnd(), area.getBottom(), area.getY()) };
-    }
-
-    void drawFrame (juce::Graphics& g, const std::vector<float>& xTicks, const std::vector<float>& yTicks,
-                    const std::function<juce::String (float)>& xLabel, const juce::String& title) const
-    {
-        g.setFont (13.0f);
-        for (const auto x : xTicks)
-        {
-            g.setColour (grid);
-            g.drawVerticalLine ((int)at (x, 0).x, area.getY(), area.getBottom());
-            g.setColour (ink);
-            g.drawText (xLabel (x), juce::Rectangle<float> (at (x, 0).x - 30, area.getBottom() + 4, 60, 16),
-                        juce::Justification::centred);
-        }
-        for (const auto y : yTicks)
-        {
-            g.setColour (grid);
-            g.drawHorizontalLine ((int)at (xs.getStart(), y).y, area.getX(), area.getRight());
-            g.setColour (ink);
-            g.drawText (juce::String (y, 1), juce::Rectangle<float> (area.getX() - 50, at (0, y).y - 8, 44, 16),
-                        juce::Justification::centredRight);
-        }
-        g.setColour (ink);
-        g.drawRect (area, 1.0f);
-        g.setFont (16.0f);
-        g.drawText (title, area.withHeight (24).translated (0, -30), juce::Justification::centredLeft);
-    }
-};
+using namespace morvelt::pictures;
 
 void drawCurves (const juce::File& file)
 {
@@ -96,86 +40,6 @@ void drawCurves (const juce::File& file)
     }
 
     savePng (image, file);
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
-
-    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    rate = reader->sampleRate;
-    return audio;
-}
-
-// The average magnitude spectrum of the left channel, in dB, over Hann-windowed frames.
-std::vector<float> spectrumOf (const juce::AudioBuffer<float>& audio, int order)
-{
-    const auto size = 1 << order;
-    juce::dsp::FFT fft (order);
-    juce::dsp::WindowingFunction<float> window ((size_t)size, juce::dsp::WindowingFunction<float>::hann);
-    std::vector<float> sum ((size_t)size / 2, 0.0f), frame ((size_t)size * 2);
-    int frames = 0;
-
-    for (int start = 0; start + size <= audio.getNumSamples(); start += size / 2, ++frames)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        std::copy_n (audio.getReadPointer (0, start), size, frame.begin());
-        window.multiplyWithWindowingTable (frame.data(), (size_t)size);
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (size_t bin = 0; bin < sum.size(); ++bin)
-            sum[bin] += frame[bin];
-    }
-
-    for (auto& value : sum)
-        value = juce::Decibels::gainToDecibels (value / (float)juce::jmax (frames, 1) / (float)size * 4.0f, -120.0f);
-    return sum;
-}
-
-const auto hertzLabel = [] (float x) { return juce::String (std::pow (10.0f, x), 0) + " Hz"; };
-
-// The dry and the processed spectrum over 20 Hz to 20 kHz, log frequency, -110 to -10 dB.
-void drawSpectra (juce::Graphics& g, const Plot& plot, const std::vector<float>& dry, const std::vector<float>& wet,
-                  double rate)
-{
-    const auto draw = [&] (const std::vector<float>& spectrum, juce::Colour colour)
-    {
-        juce::Path path;
-        bool started = false;
-        for (size_t bin = 1; bin < spectrum.size(); ++bin)
-        {
-            const auto frequency = (float)(bin * rate / (spectrum.size() * 2.0));
-            if (frequency < 20.0f || frequency > 20000.0f)
-                continue;
-            const auto point = plot.at (std::log10 (frequency), juce::jlimit (-110.0f, -10.0f, spectrum[bin]));
-            started ? path.lineTo (point) : path.startNewSubPath (point);
-            started = true;
-        }
-        g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (1.5f));
-    };
-
-    draw (dry, dryColour);
-    draw (wet, wetColour);
-}
-
-Plot spectrumPlot (juce::Rectangle<float> area)
-{
-    return { area, { std::log10 (20.0f), std::log10 (20000.0f) }, { -110.0f, -10.0f } };
-}
-
-// In the font of the title above it.
-void drawLegend (juce::Graphics& g, int x, int y, const juce::String& wetName)
-{
-    for (const auto& [name, colour, row] :
-         { std::tuple{ juce::String ("dry"), dryColour, 0 }, std::tuple{ wetName, wetColour, 1 } })
-    {
-        g.setColour (colour);
-        g.drawText (name, x, y + row * 20, 120, 18, juce::Justification::centredLeft);
-    }
 }
 
 void drawSpectrum (const juce::File& dryFile, const juce::File& wetFile, const juce::File& file)
@@ -234,8 +98,10 @@ void drawPresetSpectra (const juce::File& dryFile, const std::vector<std::pair<j
 const char* const usage =
     "Usage: morvelt-pictures OUTPUT-FOLDER [DRY.wav WET.wav]\n"
     "       morvelt-pictures --presets OUTPUT.png DRY.wav NAME=WET.wav...\n"
+    "       morvelt-pictures --manual OUTPUT-FOLDER\n"
     "Draws curves.png and, given a dry and a processed render, spectrum.png into the folder; with\n"
-    "--presets, one spectrum per named render of a preset against the dry render.\n";
+    "--presets, one spectrum per named render of a preset against the dry render; with --manual,\n"
+    "the manual's signal flow, band-pass responses and curve spectra.\n";
 
 juce::File fileNamed (const char* path)
 {
@@ -272,8 +138,9 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto presetPicture = argc >= 5 && std::string (argv[1]) == "--presets";
+    const auto manualPictures = argc == 3 && std::string (argv[1]) == "--manual";
 
-    if (!presetPicture && argc != 4 && argc != 2)
+    if (!presetPicture && !manualPictures && argc != 4 && argc != 2)
     {
         std::cerr << usage;
         return 2;
@@ -281,6 +148,11 @@ int main (int argc, char** argv)
 
     try
     {
+        if (manualPictures)
+        {
+            drawManualPictures (fileNamed (argv[2]));
+            return 0;
+        }
         return presetPicture ? drawPresetPicture (argc, argv) : drawPictures (argc, argv);
     }
     catch (const std::exception& error)

@@ -14,6 +14,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -183,9 +184,39 @@ void expectGoldenRenders (const juce::File& tool)
     }
 }
 
+// A preset's name as the manual's anchors and sound files spell it: "Edge of Break-up" is
+// "edge-of-break-up".
+std::string slugOf (const std::string& name)
+{
+    std::string slug;
+    for (const auto c : name)
+    {
+        const auto lower = (char)std::tolower ((unsigned char)c);
+        if (std::isalnum ((unsigned char)lower))
+            slug += lower;
+        else if (slug.empty() || slug.back() != '-')
+            slug += '-';
+    }
+    return slug;
+}
+
+// The musician's manual: its page, its style sheet, its pictures and a sound example of the dry
+// demo phrase and of each factory preset.
+void addManual (std::set<std::string>& files)
+{
+    const std::string manual = "share/doc/morvelt/manual/";
+    for (const auto* file : { "index.html", "manual.css", "sounds/dry.ogg" })
+        files.insert (manual + file);
+    for (const auto* picture :
+         { "curve-spectra", "curves", "editor", "flow", "logo", "presets", "responses", "standalone" })
+        files.insert (manual + "images/" + picture + ".png");
+    for (const auto& preset : morvelt::presets::factoryPresets)
+        files.insert (manual + "sounds/" + slugOf (preset.name) + ".ogg");
+}
+
 // Under the prefix: the bundles, the tool and the application with their manuals, the
-// application's desktop entry and icon, and a VST3 preset file per factory preset in the
-// Shared_Factory preset folder.
+// application's desktop entry and icon, a VST3 preset file per factory preset in the
+// Shared_Factory preset folder, and the musician's manual.
 std::set<std::string> installedFilesOf()
 {
     std::set<std::string> files{
@@ -204,6 +235,7 @@ std::set<std::string> installedFilesOf()
     };
     for (const auto& preset : morvelt::presets::factoryPresets)
         files.insert ("share/vst3/presets/Drossmere/Morvelt/" + std::string (preset.name) + ".vstpreset");
+    addManual (files);
     return files;
 }
 

@@ -317,6 +317,8 @@ TEST_F (StandaloneApplication, HelpNeedsNoDisplay)
     EXPECT_EQ (help.exitCode, 0) << help.output;
     EXPECT_NE (help.output.find ("Usage: morvelt"), std::string::npos) << help.output;
     EXPECT_NE (help.output.find (settingsFile().getFullPathName().toStdString()), std::string::npos) << help.output;
+    // The build's own manual, which lies in the same build tree as the application.
+    EXPECT_NE (help.output.find ("The manual: " MORVELT_MANUAL_PAGE), std::string::npos) << help.output;
 }
 
 // Stereo from a stereo source, and a mono source (a guitar), which reaches both of the processor's
