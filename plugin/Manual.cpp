@@ -3,10 +3,8 @@
 namespace morvelt::manual
 {
 const char* const whereToFindIt =
-    "Morvelt's manual comes with every package: /usr/share/doc/morvelt/manual/index.html from the "
-    "Debian package, share/doc/morvelt/manual/index.html in the tarball, the Manual folder of the "
-    "Windows zip, and C:\\Program Files\\Drossmere\\Morvelt\\Manual (the \"Morvelt Manual\" "
-    "shortcut in the Start menu) from the Windows installer.";
+    "Morvelt's manual comes with the Linux packages: /usr/share/doc/morvelt/manual/index.html from "
+    "the Debian package, share/doc/morvelt/manual/index.html in the tarball.";
 
 namespace
 {
