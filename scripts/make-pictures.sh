@@ -2,7 +2,8 @@
 # Regenerates the README's pictures with the project's own tools: the editor in a real
 # window (through the VST3 host layer, on a virtual X display; on Windows too, under Wine, when
 # scripts/windows.sh has built it), the drive curves, the spectrum of the demo phrase
-# before and after Morvelt, and its spectrum through each factory preset.
+# before and after Morvelt, its spectrum through each factory preset, and the first screen of the
+# built manual in a browser.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -31,4 +32,6 @@ if [ -f "$windows/tests/morvelt_window_tests.exe" ]; then
     "$root/scripts/wine-run.sh" --end "$windows/wine-prefix"
     cp "$work/editor.png" "$docs/editor-windows.png"
 fi
+# The manual's first screen as a browser shows it.
+bash "$root/tests/manual/ManualInBrowser.sh" "$build/manual" "$docs/manual.png" > /dev/null
 echo "Pictures written to $docs"
