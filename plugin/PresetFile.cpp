@@ -18,6 +18,15 @@ struct Chunk
     juce::int64 offset, size;
 };
 
+// What VST3 hosts show of a preset before loading it: its kind and its name.
+std::string metaInfoOf (const juce::String& presetName)
+{
+    const auto name = presetName.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;");
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n"
+           "\t<Attr id=\"MediaType\" value=\"VstPreset\" type=\"string\" flags=\"writeProtected\"/>\n"
+           "\t<Attr id=\"Name\" value=\"" + name.toStdString() + "\" type=\"string\"/>\n</MetaInfo>\n";
+}
+
 void writeId (juce::OutputStream& out, const char* id)
 {
     out.write (id, 4);
@@ -73,12 +82,15 @@ juce::MemoryBlock VantrelPresetFile::componentStateOf (const juce::MemoryBlock& 
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock VantrelPresetFile::write (const juce::MemoryBlock& processorState)
+juce::MemoryBlock VantrelPresetFile::write (const juce::MemoryBlock& processorState, const juce::String& presetName)
 {
     const auto componentState = componentStateOf (processorState);
+    const auto metaInfo = metaInfoOf (presetName);
+    const auto stateEnd = headerSize + (juce::int64)componentState.getSize();
     const Chunk chunks[]{ { "Comp", headerSize, (juce::int64)componentState.getSize() },
-                          { "Cont", headerSize + (juce::int64)componentState.getSize(), 0 } };
-    const auto listOffset = headerSize + (juce::int64)componentState.getSize();
+                          { "Cont", stateEnd, 0 },
+                          { "Info", stateEnd, (juce::int64)metaInfo.size() } };
+    const auto listOffset = stateEnd + (juce::int64)metaInfo.size();
 
     juce::MemoryOutputStream out;
     writeId (out, "VST3");
@@ -86,6 +98,7 @@ juce::MemoryBlock VantrelPresetFile::write (const juce::MemoryBlock& processorSt
     out.write (componentClassId().toRawUTF8(), classIdLength);
     out.writeInt64 (listOffset);
     out << componentState;
+    out.write (metaInfo.data(), metaInfo.size());
 
     writeId (out, "List");
     out.writeInt ((int)std::size (chunks));

@@ -19,6 +19,14 @@ bool isReservedOnWindows (const juce::String& name)
     return devices.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true);
 }
 
+bool containsControlCharacters (const juce::String& name)
+{
+    for (const auto c : name)
+        if (c < 32 || c == 127)
+            return true;
+    return false;
+}
+
 juce::String refusal (const juce::File& file, const juce::String& why)
 {
     return "\"" + file.getFullPathName() + "\" " + why + ". Nothing was changed.";
@@ -129,7 +137,7 @@ juce::String VantrelPresetLibrary::problemWithName (const juce::String& name)
         return "A preset needs a name.";
     if (name.length() > longestName)
         return "A preset's name can have at most " + juce::String (longestName) + " characters.";
-    if (name.containsAnyOf ("<>:\"/\\|?*") || std::any_of (name.begin(), name.end(), [] (auto c) { return c < 32; }))
+    if (name.containsAnyOf ("<>:\"/\\|?*") || containsControlCharacters (name))
         return "A preset's name cannot contain any of < > : \" / \\ | ? * or control characters.";
     if (name != name.trim() || name.endsWithChar ('.'))
         return "A preset's name cannot start or end with a space, nor end with a dot.";
@@ -147,7 +155,7 @@ juce::String VantrelPresetLibrary::save (const juce::File& presetFile) const
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    const auto bytes = VantrelPresetFile::write (state);
+    const auto bytes = VantrelPresetFile::write (state, presetFile.getFileNameWithoutExtension());
 
     if (!presetFile.getParentDirectory().createDirectory() || !presetFile.replaceWithData (bytes.getData(), bytes.getSize()))
         return "The preset could not be written to \"" + presetFile.getFullPathName() + "\".";

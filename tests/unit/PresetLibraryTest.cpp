@@ -15,7 +15,7 @@ juce::MemoryBlock presetFileOf (const VantrelAudioProcessor& processor)
 {
     juce::MemoryBlock state;
     const_cast<VantrelAudioProcessor&> (processor).getStateInformation (state);
-    return VantrelPresetFile::write (state);
+    return VantrelPresetFile::write (state, "Test");
 }
 
 #ifdef MORVELT_VST3_PRESETS

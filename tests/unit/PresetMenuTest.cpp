@@ -10,20 +10,20 @@ namespace
 using morvelt::test::PresetFixture;
 namespace presets = morvelt::presets;
 
-std::vector<const juce::PopupMenu::Item*> itemsOf (const juce::PopupMenu& menu)
+std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 {
-    std::vector<const juce::PopupMenu::Item*> items;
+    std::vector<juce::PopupMenu::Item> items;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.push_back (&it.getItem());
+        items.push_back (it.getItem());
     return items;
 }
 
 std::vector<juce::String> tickedIn (const juce::PopupMenu& menu)
 {
     std::vector<juce::String> ticked;
-    for (const auto* item : itemsOf (menu))
-        if (item->isTicked)
-            ticked.push_back (item->text);
+    for (const auto& item : itemsOf (menu))
+        if (item.isTicked)
+            ticked.push_back (item.text);
     return ticked;
 }
 
@@ -50,9 +50,9 @@ struct HostRecord final : juce::AudioProcessorListener
 TEST_F (PresetFixture, TheMenuOffersThePresetsFirstThenTheirFilesThenAbout)
 {
     std::vector<juce::String> entries;
-    for (const auto* item : itemsOf (menu.create()))
-        if (!item->isSeparator)
-            entries.push_back (item->text);
+    for (const auto& item : itemsOf (menu.create()))
+        if (!item.isSeparator)
+            entries.push_back (item.text);
 
     const std::vector<juce::String> expected{ "Factory presets",    "User presets",       "Save preset...",
                                               "Load preset file...", "Show preset folder", "About Morvelt" };
@@ -67,8 +67,8 @@ TEST_F (PresetFixture, FactoryPresetsAreListedInTheTablesOrderWithWhatEachIsFor)
     for (size_t i = 0; i < items.size(); ++i)
     {
         const auto& preset = presets::factoryPresets[i];
-        EXPECT_EQ (items[i]->text, preset.name);
-        const auto* described = dynamic_cast<VantrelDescribedMenuItem*> (items[i]->customComponent.get());
+        EXPECT_EQ (items[i].text, preset.name);
+        const auto* described = dynamic_cast<VantrelDescribedMenuItem*> (items[i].customComponent.get());
         ASSERT_NE (described, nullptr) << preset.name;
         EXPECT_EQ (described->getTitle(), preset.name);
         EXPECT_EQ (described->getDescription(), preset.description);
@@ -85,7 +85,7 @@ TEST_F (PresetFixture, PickingEachFactoryPresetSetsItsValuesAsTheHostsControlsWo
         const auto& preset = presets::factoryPresets[i];
         HostRecord host;
         processor.addListener (&host);
-        itemsOf (menu.factoryPresetsMenu())[i]->action();
+        itemsOf (menu.factoryPresetsMenu())[i].action();
         processor.removeListener (&host);
 
         // One gesture around each value, parameter after parameter, as a host records a user's action.
@@ -110,8 +110,8 @@ TEST_F (PresetFixture, PickingEachFactoryPresetSetsItsValuesAsTheHostsControlsWo
 TEST_F (PresetFixture, UserPresetsAreListedByNameAsAPersonSortsThemAndTickedWhenTheyHold)
 {
     EXPECT_EQ (itemsOf (menu.userPresetsMenu()).size(), 1u);
-    EXPECT_EQ (itemsOf (menu.userPresetsMenu())[0]->text, "none yet");
-    EXPECT_FALSE (itemsOf (menu.userPresetsMenu())[0]->isEnabled);
+    EXPECT_EQ (itemsOf (menu.userPresetsMenu())[0].text, "none yet");
+    EXPECT_FALSE (itemsOf (menu.userPresetsMenu())[0].isEnabled);
 
     for (const auto* name : { "verse 10", "Chorus", "verse 9" })
     {
@@ -121,12 +121,12 @@ TEST_F (PresetFixture, UserPresetsAreListedByNameAsAPersonSortsThemAndTickedWhen
     apply ("Fuzz Lead");
 
     std::vector<juce::String> names;
-    for (const auto* item : itemsOf (menu.userPresetsMenu()))
-        names.push_back (item->text);
+    for (const auto& item : itemsOf (menu.userPresetsMenu()))
+        names.push_back (item.text);
     EXPECT_EQ (names, (std::vector<juce::String>{ "Chorus", "verse 9", "verse 10" }));
     EXPECT_EQ (tickedIn (menu.userPresetsMenu()), std::vector<juce::String>{ "Chorus" });
 
-    itemsOf (menu.userPresetsMenu())[1]->action();
+    itemsOf (menu.userPresetsMenu())[1].action();
     EXPECT_EQ (tickedIn (menu.userPresetsMenu()), (std::vector<juce::String>{ "verse 9", "verse 10" }));
     EXPECT_EQ (tickedIn (menu.factoryPresetsMenu()), std::vector<juce::String>{ "Tape Bass" });
 }
