@@ -42,6 +42,6 @@ juce::String open()
     if (!juce::URL (page).launchInDefaultBrowser())
         return "The browser could not be started to show the manual. Open " + page.getFullPathName() +
                " in a browser yourself.";
-    return "The manual is open in your browser: " + page.getFullPathName();
+    return {};
 }
 } // namespace morvelt::manual

@@ -17,7 +17,7 @@ juce::File find (const juce::File& binary, const juce::File& programsFolder);
 // Where the packages put the manual, for a user whose copy of Morvelt has none beside it.
 extern const char* const whereToFindIt;
 
-// Opens the manual of the running binary in the default browser. Says where it opened it from,
-// or, when it found none or could not open it, where the manual is to be found.
+// Opens the manual of the running binary in the default browser. When it finds none or cannot
+// start the browser, it opens nothing and says where the manual is to be found instead.
 juce::String open();
 } // namespace morvelt::manual

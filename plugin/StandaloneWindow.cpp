@@ -1,5 +1,6 @@
 #include "StandaloneWindow.h"
 
+#include "Manual.h"
 #include "PluginEditor.h"
 
 namespace
@@ -32,7 +33,16 @@ void VantrelStandaloneWindow::buttonClicked (juce::Button*)
     menu.addItem (loadState, TRANS ("Load a saved state..."));
     menu.addSeparator();
     menu.addItem (resetState, TRANS ("Reset to default state"));
+    menu.addSeparator();
+    menu.addItem ("Manual",
+                  []
+                  {
+                      const auto problem = morvelt::manual::open();
+                      if (problem.isNotEmpty())
+                          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Manual",
+                                                                  problem);
+                  });
 
-    menu.showMenuAsync ({}, juce::ModalCallbackFunction::forComponent (menuCallback,
-                                                                        static_cast<StandaloneFilterWindow*> (this)));
+    menu.showMenuAsync (
+        {}, juce::ModalCallbackFunction::forComponent (menuCallback, static_cast<StandaloneFilterWindow*> (this)));
 }

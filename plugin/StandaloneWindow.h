@@ -9,7 +9,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-// The framework's standalone window, whose Options menu also offers the editor's presets.
+// The framework's standalone window, whose Options menu also offers the editor's presets and
+// the manual.
 class VantrelStandaloneWindow final : public juce::StandaloneFilterWindow
 {
 public:
