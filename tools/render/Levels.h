@@ -1,7 +1,6 @@
 #pragma once
 
-// The level of what goes in and comes out, and the samples beyond full scale that a fixed-point
-// file can only hold at full scale.
+// The level of what goes in and comes out of the plug-in, and what clipped on the way out.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,6 +14,8 @@ struct Levels
     float peak = 0.0f;
     double sumOfSquares = 0.0;
     std::int64_t count = 0;
+
+    // Samples beyond full scale: a fixed-point file can only hold them at full scale.
     std::int64_t beyondFullScale = 0;
 
     void add (const juce::AudioBuffer<float>& audio, int numSamples);
