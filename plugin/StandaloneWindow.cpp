@@ -33,6 +33,6 @@ void VantrelStandaloneWindow::buttonClicked (juce::Button*)
     menu.addSeparator();
     menu.addItem (resetState, TRANS ("Reset to default state"));
 
-    menu.showMenuAsync ({}, juce::ModalCallbackFunction::forComponent (menuCallback,
-                                                                        static_cast<StandaloneFilterWindow*> (this)));
+    menu.showMenuAsync (
+        {}, juce::ModalCallbackFunction::forComponent (menuCallback, static_cast<StandaloneFilterWindow*> (this)));
 }
