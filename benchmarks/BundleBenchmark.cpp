@@ -152,6 +152,47 @@ void fixedCostCases (benchmark::internal::Benchmark* benchmark)
                 benchmark->Args ({ format, block, 0, bypass });
 }
 
+// Each call timed on its own, as a host that times only the plug-in's process call does. Between
+// two calls the host's own work either leaves the caches to the plug-in or takes their first two
+// levels (here a walk over eight times what the second level holds). Small blocks pay most for
+// the second: a block's code and state are fetched afresh whatever its length.
+void processingTimedPerCall (benchmark::State& state)
+{
+    const auto blockSize = (int)state.range (1);
+    const auto coldCaches = state.range (3) != 0;
+    Stream stream (formatOf (state), state.range (2) == 0 ? "Solid State" : "Fuzz", false);
+    static std::vector<char> hostWork ((size_t)8 << 20);
+
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        if (coldCaches)
+            for (size_t i = 0; i < hostWork.size(); i += 64)
+                hostWork[i] = (char)(hostWork[i] + 1);
+        benchmark::ClobberMemory();
+
+        const auto start = std::chrono::steady_clock::now();
+        stream.processNext (blockSize);
+        const auto call = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (call);
+        seconds += call;
+    }
+
+    // The framework's rates divide by the processor time of the whole loop, the host's work
+    // included; this figure counts the calls alone.
+    state.counters["ns_per_sample_channel"] = seconds * 1e9 / ((double)state.iterations() * 2.0 * blockSize);
+}
+
+void timedPerCallCases (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "format", "block", "fuzz", "coldCaches" });
+    for (const auto cold : { 0, 1 })
+        for (const auto fuzz : { 0, 1 })
+            for (const auto block : { 32, 512 })
+                benchmark->Args ({ 0, block, fuzz, cold });
+}
+
 void sessionLoad (benchmark::State& state)
 {
     const auto format = formatOf (state);
@@ -333,6 +374,7 @@ void printFirstTimeSpread (const char* self, Format format, int runs)
 
 BENCHMARK (processing)->Apply (processingCases);
 BENCHMARK (processing)->Name ("blockFixedCost")->Apply (fixedCostCases);
+BENCHMARK (processingTimedPerCall)->Apply (timedPerCallCases)->UseManualTime()->Iterations (1000);
 BENCHMARK (sessionLoad)->Apply (sessionCases)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (editorOpenAndClose)
     ->ArgName ("format")
