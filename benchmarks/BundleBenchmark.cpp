@@ -11,11 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string_view>
 #include <unistd.h>
@@ -99,7 +101,10 @@ struct Stream
         if (position + (size_t)blockSize > testSignal()[0].size())
             position = 0;
 
-        const std::vector<const float*> inputs{ testSignal()[0].data() + position, testSignal()[1].data() + position };
+        // Pointers set in place, as a host's cycle sets them: an allocation here would be the host's
+        // cost counted as the plug-in's.
+        for (size_t c = 0; c < inputs.size(); ++c)
+            inputs[c] = testSignal()[c].data() + position;
         plugin->process (inputs, outputs, blockSize);
         position += (size_t)blockSize;
     }
@@ -107,6 +112,7 @@ struct Stream
     std::unique_ptr<Plugin> plugin;
     std::vector<float> left = std::vector<float> (maxBlock), right = std::vector<float> (maxBlock);
     std::vector<float*> outputs{ left.data(), right.data() };
+    std::vector<const float*> inputs = std::vector<const float*> (2);
     size_t position = 0;
 };
 
@@ -163,7 +169,8 @@ void processingTimedPerCall (benchmark::State& state)
     Stream stream (formatOf (state), state.range (2) == 0 ? "Solid State" : "Fuzz", false);
     static std::vector<char> hostWork ((size_t)8 << 20);
 
-    double seconds = 0.0;
+    std::vector<double> calls;
+    calls.reserve ((size_t)state.max_iterations);
 
     for (auto _ : state)
     {
@@ -176,12 +183,17 @@ void processingTimedPerCall (benchmark::State& state)
         stream.processNext (blockSize);
         const auto call = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime (call);
-        seconds += call;
+        calls.push_back (call);
     }
 
     // The framework's rates divide by the processor time of the whole loop, the host's work
-    // included; this figure counts the calls alone.
-    state.counters["ns_per_sample_channel"] = seconds * 1e9 / ((double)state.iterations() * 2.0 * blockSize);
+    // included; these count the calls alone. The mean takes in the calls during which the
+    // system ran something else on this core (the clock goes on); the median leaves them out.
+    const auto perSampleChannel = 1e9 / (2.0 * blockSize);
+    const auto total = std::accumulate (calls.begin(), calls.end(), 0.0);
+    std::sort (calls.begin(), calls.end());
+    state.counters["mean_ns_per_sample_channel"] = total / (double)calls.size() * perSampleChannel;
+    state.counters["median_ns_per_sample_channel"] = calls[calls.size() / 2] * perSampleChannel;
 }
 
 void timedPerCallCases (benchmark::internal::Benchmark* benchmark)
@@ -374,7 +386,7 @@ void printFirstTimeSpread (const char* self, Format format, int runs)
 
 BENCHMARK (processing)->Apply (processingCases);
 BENCHMARK (processing)->Name ("blockFixedCost")->Apply (fixedCostCases);
-BENCHMARK (processingTimedPerCall)->Apply (timedPerCallCases)->UseManualTime()->Iterations (1000);
+BENCHMARK (processingTimedPerCall)->Apply (timedPerCallCases)->UseManualTime()->Iterations (5000);
 BENCHMARK (sessionLoad)->Apply (sessionCases)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (editorOpenAndClose)
     ->ArgName ("format")
