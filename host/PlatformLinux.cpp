@@ -1,5 +1,6 @@
 #include "Platform.h"
 #include "Vst3Host.h"
+#include "X11Atoms.h"
 #include "X11Image.h"
 
 #include <X11/Xutil.h>
@@ -74,22 +75,12 @@ bool standardErrorIsTerminal()
     return isatty (STDERR_FILENO) != 0;
 }
 
-// A bare X server, such as a virtual display on a build machine, runs no window manager, so
-// the atoms that one would have created do not exist; the framework's windows need them.
 void prepareDisplay()
 {
-    // The connection stays open for the life of the process: a server that sees its last
-    // client go resets itself and forgets the atoms again.
     static auto* const display = XOpenDisplay (nullptr);
     if (display == nullptr)
         throw HostError ("no X display to show the editor on");
-
-    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                              "_NET_WM_WINDOW_TYPE_NORMAL", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS" })
-        XInternAtom (display, name, False);
-
-    XSync (display, False);
+    internWindowManagerAtoms (display);
 }
 
 juce::Image imageOfDrawable (Display* display, Drawable drawable, juce::Rectangle<int> area)

@@ -1,18 +1,16 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
+#include "EditorColours.h"
 
 namespace
 {
-const juce::Colour backgroundColour{ 0xff141418 };
-const juce::Colour titleColour{ 0xffffa500 };
-
 constexpr int editorWidth = 720;
 constexpr int editorHeight = 390;
 } // namespace
 
 VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor& p)
-    : AudioProcessorEditor (&p), ownerProcessor (p)
+    : AudioProcessorEditor (&p), ownerProcessor (p), presetMenu (p, *this)
 {
     setSize (editorWidth, editorHeight);
 
@@ -50,7 +48,22 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     outputGainAttachment = std::make_unique<SliderAttachment> (tree, "outputGain", outputGainSlider);
 }
 
+void VantrelAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        presetMenu.showAtMouse();
+}
+
 VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor() = default;
+
+// Captions let clicks through, so that a right-click on one opens the preset menu.
+void VantrelAudioProcessorEditor::setupCaption (juce::Label& label, const juce::String& caption)
+{
+    label.setText (caption, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (label);
+}
 
 void VantrelAudioProcessorEditor::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& caption)
 {
@@ -58,9 +71,7 @@ void VantrelAudioProcessorEditor::setupKnob (juce::Slider& knob, juce::Label& la
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 18);
     addAndMakeVisible (knob);
 
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (label);
+    setupCaption (label, caption);
 }
 
 void VantrelAudioProcessorEditor::setupSelector (juce::ComboBox& selector, juce::Label& label,
@@ -69,9 +80,7 @@ void VantrelAudioProcessorEditor::setupSelector (juce::ComboBox& selector, juce:
     selector.addItemList (curveNames, 1);
     addAndMakeVisible (selector);
 
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (label);
+    setupCaption (label, caption);
 }
 
 void VantrelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rectangle<float> area)
@@ -84,7 +93,7 @@ void VantrelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rec
 
 void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (EditorColours::background);
 
     if (logoImage.isValid())
         g.drawImageWithin (logoImage, 20, 10, 120, 45,
@@ -92,7 +101,7 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
                                juce::RectanglePlacement::onlyReduceInSize,
                            false);
 
-    g.setColour (titleColour);
+    g.setColour (EditorColours::title);
     g.setFont (28.0f);
     g.drawText ("Morvelt", 150, 12, 550, 40, juce::Justification::centredRight, true);
 

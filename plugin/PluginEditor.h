@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "PresetMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,11 +13,16 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // A right-click anywhere outside the controls opens the preset menu.
+    void mouseDown (const juce::MouseEvent&) override;
+
+    VantrelPresetMenu& getPresetMenu() noexcept { return presetMenu; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
+    void setupCaption (juce::Label& label, const juce::String& caption);
     void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& caption);
     void setupSelector (juce::ComboBox& selector, juce::Label& label, const juce::String& caption,
                         const juce::StringArray& curveNames);
@@ -43,6 +49,8 @@ private:
     std::unique_ptr<SliderAttachment> freq2Attachment, q2Attachment, drive2Attachment, mix2Attachment;
     std::unique_ptr<SliderAttachment> outputGainAttachment;
     std::unique_ptr<ComboBoxAttachment> type1Attachment, type2Attachment;
+
+    VantrelPresetMenu presetMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessorEditor)
 };

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <memory>
 
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "StandaloneWindow.h"
 
 namespace
 {
@@ -35,7 +35,8 @@ void printUsage()
     std::cout << "Usage: morvelt [--help]\n\n"
                  "Morvelt, the two-band drive effect by Drossmere, as an application: play an instrument\n"
                  "through it, live. The audio device (JACK or ALSA on Linux), its rate, buffer size, inputs and\n"
-                 "outputs are chosen under Options > Audio/MIDI Settings. The input starts muted, so that a\n"
+                 "outputs are chosen under Options > Audio/MIDI Settings; the presets are under Options and\n"
+                 "in the menu a right-click on the window opens. The input starts muted, so that a\n"
                  "microphone does not feed the speakers; unmute it with the button in the window.\n\n"
                  "The settings and the last sound are kept in "
               << settingsOptions().getDefaultFile().getFullPathName() << "\n";
@@ -62,7 +63,7 @@ public:
         }
 
         const auto unreadable = openSettings();
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<VantrelStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.get(), false);
@@ -110,7 +111,7 @@ private:
     }
 
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<VantrelStandaloneWindow> window;
 };
 } // namespace
 

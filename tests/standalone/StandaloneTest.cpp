@@ -7,7 +7,9 @@
 #include "../InProcess.h"
 #include "../RunProgram.h"
 #include "../Spawned.h"
+#include "../window/ScreenMenu.h"
 #include "EditorPixels.h"
+#include "FactoryPresets.h"
 #include "PluginProcessor.h"
 
 #include <jack/jack.h>
@@ -150,6 +152,20 @@ juce::MemoryBlock nonDefaultState()
     return state;
 }
 
+// The state a factory preset gives, each value set as a host's own control sets the preset's text.
+juce::MemoryBlock factoryPresetState (const presets::FactoryPreset& preset)
+{
+    VantrelAudioProcessor processor;
+    for (const auto& [id, text] : presets::settingsOf (preset))
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    }
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
 // What the processor makes of the signal offline, with the state, in blocks of the server's period.
 Channels renderOffline (const juce::MemoryBlock& state, const Channels& input)
 {
@@ -191,12 +207,14 @@ public:
 
     juce::Point<int> editorOrigin() const
     {
-        juce::StringPairArray geometry;
-        for (const auto& line :
-             juce::StringArray::fromLines (runProgram ({ "xdotool", "getwindowgeometry", "--shell", id }).output))
-            geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
-                          line.fromFirstOccurrenceOf ("=", false, false));
+        const auto geometry = getGeometry();
         return editorOriginInWindow (geometry["WIDTH"].getIntValue(), geometry["HEIGHT"].getIntValue());
+    }
+
+    juce::Point<int> editorOriginOnScreen() const
+    {
+        const auto geometry = getGeometry();
+        return editorOrigin() + juce::Point<int> (geometry["X"].getIntValue(), geometry["Y"].getIntValue());
     }
 
     // The notice's button sits at its right end, above the editor.
@@ -230,6 +248,16 @@ public:
     static constexpr int noticeHeight = 30, noticeInset = 5, noticeButtonWidth = 70;
 
 private:
+    juce::StringPairArray getGeometry() const
+    {
+        juce::StringPairArray geometry;
+        for (const auto& line :
+             juce::StringArray::fromLines (runProgram ({ "xdotool", "getwindowgeometry", "--shell", id }).output))
+            geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                          line.fromFirstOccurrenceOf ("=", false, false));
+        return geometry;
+    }
+
     juce::String id;
 };
 
@@ -370,6 +398,40 @@ TEST_F (StandaloneApplication, WindowShowsTheEditor)
 
     if (const auto* screenshots = std::getenv ("MORVELT_SCREENSHOT_DIR"))
         file.copyFileTo (juce::File (screenshots).getChildFile ("standalone.png"));
+    EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
+}
+
+// A factory preset picked with the mouse from the menu that a right-click on the editor opens:
+// the application plays it, bit for bit as the processor renders that preset offline.
+TEST_F (StandaloneApplication, PlaysTheFactoryPresetPickedFromTheEditorsMenu)
+{
+    const auto& preset = presets::factoryPresets[4]; // "Fuzz Lead"
+    TestClient player ("player-menu", TestClient::Role::player, 2);
+    TestClient recorder ("recorder-menu", TestClient::Role::recorder, 2);
+    ASSERT_TRUE (player.opened() && recorder.opened());
+    juce::MemoryBlock defaults;
+    VantrelAudioProcessor().getStateInformation (defaults);
+    prepareSettings (defaults, "player-menu", "recorder-menu", false);
+
+    auto application = startApplication ("menu.log");
+    ASSERT_TRUE (eventually ([&] { return player.connected() && recorder.connected(); })) << application->output();
+    const ApplicationWindow window;
+    ASSERT_TRUE (window.found()) << application->output();
+
+    ScreenMenuUser user;
+    user.waitFor ([] { return false; }, 1000);
+    const auto menu = user.openMenuAt (window.editorOriginOnScreen() + juce::Point<int> (8, 150));
+    ASSERT_FALSE (menu.isEmpty()) << "no menu opened on a right-click on the editor";
+    const auto factoryPresets = user.openSubmenu (menu, 0);
+    ASSERT_FALSE (factoryPresets.isEmpty()) << "\"Factory presets\" opened no submenu";
+    user.pick (factoryPresets, 4, ScreenMenuUser::describedEntryHeight);
+    user.waitFor ([] { return false; }, 500);
+
+    const auto signal = testSignal (2);
+    const auto expected = renderOffline (factoryPresetState (preset), signal);
+    ASSERT_NE (expected, renderOffline (defaults, signal)) << "the preset sounds like the defaults";
+    EXPECT_TRUE (playThrough (player, recorder, signal) == expected)
+        << "the live sound differs from the offline render of " << preset.name;
     EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
 }
 

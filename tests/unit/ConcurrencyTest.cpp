@@ -2,6 +2,7 @@
 // thread saving, restoring and opening and closing the editor. These tests are meant to run
 // under ThreadSanitizer and AddressSanitizer as well, where any race or stale access is a report.
 
+#include "../MessageLoop.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -11,24 +12,12 @@
 #include <cmath>
 #include <thread>
 
-namespace juce
-{
-// The framework's own message pump, which runs the message loop one message at a time. A plug-in
-// is driven by its host's loop; a test has no loop of its own unless it pumps one.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-void deliverPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+using morvelt::test::deliverPendingMessages;
 
 // Processes blocks of a test tone until stopped, as a host's audio thread does.
 class AudioThread
@@ -163,5 +152,24 @@ TEST (ConcurrencyTest, EditorOpensAndClosesWhileHostAutomatesAndProcesses)
     }
     // Updates posted for editors that are gone must be dropped, not delivered.
     deliverPendingMessages();
+}
+
+TEST (ConcurrencyTest, FactoryPresetsArePickedFromTheEditorsMenuWhileAudioRuns)
+{
+    VantrelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto& library = dynamic_cast<VantrelAudioProcessorEditor&> (*editor).getPresetMenu().getLibrary();
+    const auto& last = morvelt::presets::factoryPresets[std::size (morvelt::presets::factoryPresets) - 1];
+    {
+        AudioThread audio (processor);
+        for (int round = 0; round < 20 || audio.blocksProcessed() < 50; ++round)
+            for (const auto& preset : morvelt::presets::factoryPresets)
+            {
+                library.apply (library.factorySettings (preset));
+                deliverPendingMessages();
+            }
+        EXPECT_TRUE (audio.onlyFiniteOutput());
+    }
+    EXPECT_TRUE (library.holds (library.factorySettings (last)));
 }
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// Morvelt's factory presets, written down once. The render tool applies them by name, and the
-// build makes each format's preset files from them; the plug-in never sees this table, since a
-// preset is nothing but the state a host hands it.
+// Morvelt's factory presets, written down once. The editor's preset menu applies them, so they are
+// there in a build with nothing installed; the render tool applies them by name, and the build
+// makes each format's preset files from them.
 //
 // Values are in the parameters' own units, as a host shows them, and lie on each parameter's
 // step, so that every format stores exactly these values. The output gain of each preset puts

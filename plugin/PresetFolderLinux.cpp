@@ -1,0 +1,6 @@
+#include "PresetFolder.h"
+
+juce::File userPresetRoot()
+{
+    return juce::File ("~/.vst3/presets");
+}

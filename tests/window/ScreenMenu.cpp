@@ -1,0 +1,70 @@
+#include "ScreenMenu.h"
+
+#include <chrono>
+#include <thread>
+
+namespace morvelt::test
+{
+namespace
+{
+// The framework draws a menu's entries inside a border of this width.
+constexpr int menuBorder = 2;
+
+juce::Point<int> middleOfEntry (juce::Rectangle<int> menu, int top, int height)
+{
+    return { menu.getX() + juce::jmin (40, menu.getWidth() / 2), menu.getY() + menuBorder + top + height / 2 };
+}
+} // namespace
+
+ScreenMenuUser::ScreenMenuUser (std::function<void()> pump) : whileWaiting (std::move (pump)) {}
+
+bool ScreenMenuUser::waitFor (std::function<bool()> condition, int milliseconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        whileWaiting();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return true;
+}
+
+juce::Rectangle<int> ScreenMenuUser::openMenuAt (juce::Point<int> where)
+{
+    moveMouse (where);
+    waitFor ([] { return false; }, 200);
+    clickMouse (where, true);
+    if (!waitFor ([] { return openMenus().size() == 1; }))
+        return {};
+    // Let the menu settle where it opens before the pointer moves into it.
+    waitFor ([] { return false; }, 300);
+    return openMenus().front();
+}
+
+juce::Rectangle<int> ScreenMenuUser::openSubmenu (juce::Rectangle<int> menu, int entry)
+{
+    moveMouse (middleOfEntry (menu, entry * textEntryHeight, textEntryHeight));
+    if (!waitFor ([] { return openMenus().size() == 2; }))
+        return {};
+    waitFor ([] { return false; }, 300);
+    for (const auto& open : openMenus())
+        if (open != menu)
+            return open;
+    return {};
+}
+
+void ScreenMenuUser::pick (juce::Rectangle<int> submenu, int entry, int entryHeight)
+{
+    // Straight into the submenu at its first entry, then down: a path across the parent menu's
+    // other entries would open their submenus instead.
+    moveMouse (middleOfEntry (submenu, 0, entryHeight));
+    waitFor ([] { return false; }, 200);
+    const auto target = middleOfEntry (submenu, entry * entryHeight, entryHeight);
+    moveMouse (target);
+    waitFor ([] { return false; }, 300);
+    clickMouse (target);
+    waitFor ([] { return openMenus().empty(); });
+}
+} // namespace morvelt::test
