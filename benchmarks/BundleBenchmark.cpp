@@ -11,11 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string_view>
 #include <unistd.h>
@@ -99,7 +101,10 @@ struct Stream
         if (position + (size_t)blockSize > testSignal()[0].size())
             position = 0;
 
-        const std::vector<const float*> inputs{ testSignal()[0].data() + position, testSignal()[1].data() + position };
+        // Pointers set in place, as a host's cycle sets them: an allocation here would be the host's
+        // cost counted as the plug-in's.
+        for (size_t c = 0; c < inputs.size(); ++c)
+            inputs[c] = testSignal()[c].data() + position;
         plugin->process (inputs, outputs, blockSize);
         position += (size_t)blockSize;
     }
@@ -107,6 +112,7 @@ struct Stream
     std::unique_ptr<Plugin> plugin;
     std::vector<float> left = std::vector<float> (maxBlock), right = std::vector<float> (maxBlock);
     std::vector<float*> outputs{ left.data(), right.data() };
+    std::vector<const float*> inputs = std::vector<const float*> (2);
     size_t position = 0;
 };
 
@@ -150,6 +156,53 @@ void fixedCostCases (benchmark::internal::Benchmark* benchmark)
         for (const auto bypass : { 0, 1 })
             for (const auto block : { 0, 1 })
                 benchmark->Args ({ format, block, 0, bypass });
+}
+
+// Each call timed on its own, as a host that times only the plug-in's process call does. Between
+// two calls the host's own work either leaves the caches to the plug-in or takes their first two
+// levels (here a walk over eight times what the second level holds). Small blocks pay most for
+// the second: a block's code and state are fetched afresh whatever its length.
+void processingTimedPerCall (benchmark::State& state)
+{
+    const auto blockSize = (int)state.range (1);
+    const auto coldCaches = state.range (3) != 0;
+    Stream stream (formatOf (state), state.range (2) == 0 ? "Solid State" : "Fuzz", false);
+    static std::vector<char> hostWork ((size_t)8 << 20);
+
+    std::vector<double> calls;
+    calls.reserve ((size_t)state.max_iterations);
+
+    for (auto _ : state)
+    {
+        if (coldCaches)
+            for (size_t i = 0; i < hostWork.size(); i += 64)
+                hostWork[i] = (char)(hostWork[i] + 1);
+        benchmark::ClobberMemory();
+
+        const auto start = std::chrono::steady_clock::now();
+        stream.processNext (blockSize);
+        const auto call = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (call);
+        calls.push_back (call);
+    }
+
+    // The framework's rates divide by the processor time of the whole loop, the host's work
+    // included; these count the calls alone. The mean takes in the calls during which the
+    // system ran something else on this core (the clock goes on); the median leaves them out.
+    const auto perSampleChannel = 1e9 / (2.0 * blockSize);
+    const auto total = std::accumulate (calls.begin(), calls.end(), 0.0);
+    std::sort (calls.begin(), calls.end());
+    state.counters["mean_ns_per_sample_channel"] = total / (double)calls.size() * perSampleChannel;
+    state.counters["median_ns_per_sample_channel"] = calls[calls.size() / 2] * perSampleChannel;
+}
+
+void timedPerCallCases (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "format", "block", "fuzz", "coldCaches" });
+    for (const auto cold : { 0, 1 })
+        for (const auto fuzz : { 0, 1 })
+            for (const auto block : { 32, 512 })
+                benchmark->Args ({ 0, block, fuzz, cold });
 }
 
 void sessionLoad (benchmark::State& state)
@@ -333,6 +386,7 @@ void printFirstTimeSpread (const char* self, Format format, int runs)
 
 BENCHMARK (processing)->Apply (processingCases);
 BENCHMARK (processing)->Name ("blockFixedCost")->Apply (fixedCostCases);
+BENCHMARK (processingTimedPerCall)->Apply (timedPerCallCases)->UseManualTime()->Iterations (5000);
 BENCHMARK (sessionLoad)->Apply (sessionCases)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (editorOpenAndClose)
     ->ArgName ("format")

@@ -235,7 +235,8 @@ void plainLoop (benchmark::State& state)
     reportPerSample (state, benchmarkCase.channels, benchmarkCase.blockSize);
 }
 
-// What one block's parameter snapshot costs alone: eleven lookups by string ID.
+// What looking the eleven parameters up by their string IDs would cost each block; processBlock
+// takes their pointers once instead (processBlockFixedCost shows what a block costs now).
 void parameterLookups (benchmark::State& state)
 {
     VantrelAudioProcessor processor;

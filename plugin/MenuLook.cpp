@@ -26,7 +26,8 @@ void VantrelDescribedMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
 {
     const auto widthOf = [] (const juce::String& text, float height)
     { return juce::roundToInt (juce::Font (height).getStringWidthFloat (text)); };
-    idealWidth = tickWidth + juce::jmax (widthOf (title, titleHeight), widthOf (description, descriptionHeight)) + 2 * margin;
+    idealWidth =
+        tickWidth + juce::jmax (widthOf (title, titleHeight), widthOf (description, descriptionHeight)) + 2 * margin;
     idealHeight = juce::roundToInt (titleHeight + descriptionHeight) + 10;
 }
 

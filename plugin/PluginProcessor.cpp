@@ -46,21 +46,15 @@ struct BandSettings
     float frequency, resonance;
     VantrelBand band;
 };
-
-struct BandParameterIds
-{
-    const char *frequency, *resonance, *drive, *mix, *curve;
-};
-
-constexpr BandParameterIds bandParameterIds[]{ { "freq1", "q1", "drive1", "mix1", "type1" },
-                                               { "freq2", "q2", "drive2", "mix2", "type2" } };
 } // namespace
 
 VantrelAudioProcessor::VantrelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", createParameterLayout())
+      apvts (*this, nullptr, "Parameters", createParameterLayout()), bandParameters{ bandParametersOf (1),
+                                                                                     bandParametersOf (2) },
+      outputGainDb (apvts.getRawParameterValue ("outputGain"))
 {
 }
 
@@ -143,22 +137,50 @@ void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     }
 
     maxCutoffHz = (float)(sampleRate * maxCutoffFractionOfSampleRate);
+    // The filters' settings now stand for the new sample rate and the framework's defaults, not
+    // for the last block's values: the next block sets them afresh.
+    filterInputs1 = {};
+    filterInputs2 = {};
     VantrelDriveChain::chooseLoop();
 }
 
 void VantrelAudioProcessor::releaseResources() {}
 
-float VantrelAudioProcessor::readValue (juce::StringRef parameterID) const
+VantrelAudioProcessor::BandParameters VantrelAudioProcessor::bandParametersOf (int band) const
 {
-    return apvts.getRawParameterValue (parameterID)->load();
+    const auto suffix = juce::String (band);
+    return { apvts.getRawParameterValue ("freq" + suffix), apvts.getRawParameterValue ("q" + suffix),
+             apvts.getRawParameterValue ("drive" + suffix), apvts.getRawParameterValue ("mix" + suffix),
+             dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter ("type" + suffix)) };
 }
 
-int VantrelAudioProcessor::readCurveIndex (juce::StringRef parameterID) const
+void VantrelAudioProcessor::setBandFilters (std::vector<Filter>& filters, FilterInputs& lastInputs, float frequency,
+                                            float resonance)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (parameterID)))
-        return choice->getIndex();
+    const auto cutoff = juce::jmin (frequency, maxCutoffHz);
 
-    return 0;
+    if (cutoff == lastInputs.cutoff && resonance == lastInputs.resonance)
+        return;
+
+    // Every filter, used in this block or not, so that none is left with older settings.
+    for (auto& filter : filters)
+    {
+        filter.setCutoffFrequency (cutoff);
+        filter.setResonance (resonance);
+    }
+
+    lastInputs = { cutoff, resonance };
+}
+
+float VantrelAudioProcessor::gainOf (float decibels)
+{
+    if (decibels != gainFactorDb)
+    {
+        gainFactor = decibels > -100.0f ? morvelt::math::pow10 (0.05f * decibels) : 0.0f;
+        gainFactorDb = decibels;
+    }
+
+    return gainFactor;
 }
 
 float VantrelAudioProcessor::applyDistortion (float sample, float drive, int curveIndex)
@@ -177,31 +199,23 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     // One snapshot of the parameters per block: changes land at the next block boundary.
-    const auto readBand = [this] (const BandParameterIds& ids)
+    const auto readBand = [] (const BandParameters& parameters)
     {
-        return BandSettings{ readValue (ids.frequency),
-                             readValue (ids.resonance),
-                             { readValue (ids.drive), readValue (ids.mix), readCurveIndex (ids.curve) } };
+        return BandSettings{ parameters.frequency->load(),
+                             parameters.resonance->load(),
+                             { parameters.drive->load(), parameters.mix->load(),
+                               parameters.curve != nullptr ? parameters.curve->getIndex() : 0 } };
     };
-    const auto band1 = readBand (bandParameterIds[0]);
-    const auto band2 = readBand (bandParameterIds[1]);
+    const auto band1 = readBand (bandParameters[0]);
+    const auto band2 = readBand (bandParameters[1]);
+    const auto gain = gainOf (outputGainDb->load());
 
-    const auto outputGainDb = readValue ("outputGain");
-    const auto gain = outputGainDb > -100.0f ? morvelt::math::pow10 (0.05f * outputGainDb) : 0.0f;
+    setBandFilters (filters1, filterInputs1, band1.frequency, band1.resonance);
+    setBandFilters (filters2, filterInputs2, band2.frequency, band2.resonance);
 
     // A block may arrive with more channels than prepareToPlay saw; those channels
     // get no band, only the output gain, and never a filter beyond the vectors' end.
     const auto filteredChannels = juce::jmin (numInputs, (int)filters1.size(), (int)filters2.size());
-
-    for (auto channel = 0; channel < filteredChannels; ++channel)
-    {
-        auto& filter1 = filters1[(size_t)channel];
-        auto& filter2 = filters2[(size_t)channel];
-        filter1.setCutoffFrequency (juce::jmin (band1.frequency, maxCutoffHz));
-        filter1.setResonance (band1.resonance);
-        filter2.setCutoffFrequency (juce::jmin (band2.frequency, maxCutoffHz));
-        filter2.setResonance (band2.resonance);
-    }
 
     VantrelDriveChain::process (buffer.getArrayOfWritePointers(), filteredChannels, numSamples, filters1.data(),
                                 filters2.data(), band1.band, band2.band, gain);

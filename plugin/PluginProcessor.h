@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+#include <limits>
 #include <vector>
 
 class VantrelAudioProcessor final : public juce::AudioProcessor
@@ -46,12 +48,42 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    int readCurveIndex (juce::StringRef parameterID) const;
-    float readValue (juce::StringRef parameterID) const;
+    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+
+    // One band's parameters, reached through pointers the framework hands out once, so that the
+    // audio thread never looks a parameter up by its ID.
+    struct BandParameters
+    {
+        std::atomic<float>* frequency;
+        std::atomic<float>* resonance;
+        std::atomic<float>* drive;
+        std::atomic<float>* mix;
+        juce::AudioParameterChoice* curve;
+    };
+
+    // What a band's filters were last set from. Setting a filter costs a tangent, so a block sets
+    // them only when these differ from its own values; "not a number" differs from every value.
+    struct FilterInputs
+    {
+        float cutoff = std::numeric_limits<float>::quiet_NaN();
+        float resonance = std::numeric_limits<float>::quiet_NaN();
+    };
+
+    BandParameters bandParametersOf (int band) const;
+    void setBandFilters (std::vector<Filter>& filters, FilterInputs& lastInputs, float frequency, float resonance);
+    float gainOf (float decibels);
     void keepParametersTheStateDoesNotName (juce::ValueTree& restored) const;
 
-    std::vector<juce::dsp::StateVariableTPTFilter<float>> filters1;
-    std::vector<juce::dsp::StateVariableTPTFilter<float>> filters2;
+    const BandParameters bandParameters[2];
+    std::atomic<float>* const outputGainDb;
+
+    std::vector<Filter> filters1;
+    std::vector<Filter> filters2;
+    FilterInputs filterInputs1, filterInputs2;
+
+    // The output gain as a factor, for the value in decibels it was computed from.
+    float gainFactorDb = std::numeric_limits<float>::quiet_NaN();
+    float gainFactor = 0.0f;
 
     // Cutoffs at or above half the sample rate would make the filters run away.
     float maxCutoffHz = 0.0f;

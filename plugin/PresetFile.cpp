@@ -21,10 +21,12 @@ struct Chunk
 // What VST3 hosts show of a preset before loading it: its kind and its name.
 std::string metaInfoOf (const juce::String& presetName)
 {
-    const auto name = presetName.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;");
+    const auto name =
+        presetName.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;");
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n"
            "\t<Attr id=\"MediaType\" value=\"VstPreset\" type=\"string\" flags=\"writeProtected\"/>\n"
-           "\t<Attr id=\"Name\" value=\"" + name.toStdString() + "\" type=\"string\"/>\n</MetaInfo>\n";
+           "\t<Attr id=\"Name\" value=\"" +
+           name.toStdString() + "\" type=\"string\"/>\n</MetaInfo>\n";
 }
 
 void writeId (juce::OutputStream& out, const char* id)

@@ -18,8 +18,8 @@ public:
 
     static juce::MemoryBlock write (const juce::MemoryBlock& processorState, const juce::String& presetName);
 
-    // The component state inside a file (the processor's state comes first in it), or why there is none: not a preset file, another
-    // plug-in's preset, or a file cut short.
+    // The component state inside a file (the processor's state comes first in it), or why there
+    // is none: not a preset file, another plug-in's preset, or a file cut short.
     struct Contents
     {
         std::optional<juce::MemoryBlock> componentState;

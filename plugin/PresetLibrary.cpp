@@ -48,7 +48,8 @@ juce::RangedAudioParameter* VantrelPresetLibrary::parameterWithId (const juce::S
     return processor.apvts.getParameter (id);
 }
 
-VantrelPresetLibrary::Settings VantrelPresetLibrary::factorySettings (const morvelt::presets::FactoryPreset& preset) const
+VantrelPresetLibrary::Settings
+VantrelPresetLibrary::factorySettings (const morvelt::presets::FactoryPreset& preset) const
 {
     // The value a host's own control gives for the text, as the render tool sets it.
     Settings settings;
@@ -157,7 +158,8 @@ juce::String VantrelPresetLibrary::save (const juce::File& presetFile) const
     processor.getStateInformation (state);
     const auto bytes = VantrelPresetFile::write (state, presetFile.getFileNameWithoutExtension());
 
-    if (!presetFile.getParentDirectory().createDirectory() || !presetFile.replaceWithData (bytes.getData(), bytes.getSize()))
+    if (!presetFile.getParentDirectory().createDirectory() ||
+        !presetFile.replaceWithData (bytes.getData(), bytes.getSize()))
         return "The preset could not be written to \"" + presetFile.getFullPathName() + "\".";
     return {};
 }

@@ -33,11 +33,12 @@ juce::PopupMenu VantrelPresetMenu::factoryPresetsMenu()
         juce::PopupMenu::Item item (preset.name);
         item.setTicked (library.holds (settings));
         item.setCustomComponent (new VantrelDescribedMenuItem (preset.name, preset.description));
-        item.setAction ([menu = juce::WeakReference<VantrelPresetMenu> (this), settings]
-                        {
-                            if (menu != nullptr)
-                                menu->library.apply (settings);
-                        });
+        item.setAction (
+            [menu = juce::WeakReference<VantrelPresetMenu> (this), settings]
+            {
+                if (menu != nullptr)
+                    menu->library.apply (settings);
+            });
         menu.addItem (std::move (item));
     }
     return withLook (std::move (menu));
@@ -51,11 +52,12 @@ juce::PopupMenu VantrelPresetMenu::userPresetsMenu()
         const auto loaded = library.read (file);
         juce::PopupMenu::Item item (file.getFileNameWithoutExtension());
         item.setTicked (loaded.problem.isEmpty() && library.holds (loaded.settings));
-        item.setAction ([menu = juce::WeakReference<VantrelPresetMenu> (this), file]
-                        {
-                            if (menu != nullptr)
-                                menu->load (file);
-                        });
+        item.setAction (
+            [menu = juce::WeakReference<VantrelPresetMenu> (this), file]
+            {
+                if (menu != nullptr)
+                    menu->load (file);
+            });
         menu.addItem (std::move (item));
     }
     if (menu.getNumItems() == 0)
@@ -215,12 +217,12 @@ void VantrelPresetMenu::showPresetFolder()
 
 void VantrelPresetMenu::showAbout()
 {
-    auto window = makeDialog ("About Morvelt",
-                              juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString + " by " +
-                                  JucePlugin_Manufacturer +
-                                  "\nA two-band drive effect.\n\nFree software under the GNU General Public License, "
-                                  "version 3.",
-                              juce::MessageBoxIconType::InfoIcon);
+    auto window =
+        makeDialog ("About Morvelt",
+                    juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString + " by " + JucePlugin_Manufacturer +
+                        "\nA two-band drive effect.\n\nFree software under the GNU General Public License, "
+                        "version 3.",
+                    juce::MessageBoxIconType::InfoIcon);
     window->addButton ("OK", confirmButton, juce::KeyPress (juce::KeyPress::returnKey));
     openDialog (std::move (window), [] (juce::AlertWindow&, int) {});
 }

@@ -54,7 +54,7 @@ TEST_F (PresetFixture, TheMenuOffersThePresetsFirstThenTheirFilesThenAbout)
         if (!item.isSeparator)
             entries.push_back (item.text);
 
-    const std::vector<juce::String> expected{ "Factory presets",    "User presets",       "Save preset...",
+    const std::vector<juce::String> expected{ "Factory presets",     "User presets",       "Save preset...",
                                               "Load preset file...", "Show preset folder", "About Morvelt" };
     EXPECT_EQ (entries, expected);
 }

@@ -163,3 +163,37 @@ TEST (Processor, GoingFromStereoToMonoDropsTheSecondChannelsFilters)
     EXPECT_NE (output.getSample (0, 100), input.getSample (0, 100));
     EXPECT_TRUE (std::equal (input.getReadPointer (1), input.getReadPointer (1) + 512, output.getReadPointer (1)));
 }
+
+TEST (Processor, PrepareAgainSetsEveryFilterForTheNewRateAndChannels)
+{
+    struct Case
+    {
+        const char* name;
+        int channelsBefore;
+        double rateBefore;
+        int channelsAfter;
+        double rateAfter;
+    };
+    // Band 2 at the top of its range is held below half the sample rate at 32 kHz, not at 48 kHz.
+    const Case cases[]{
+        { "the same rate and channels", 2, 48000.0, 2, 48000.0 },
+        { "a higher rate, where the top cutoff is no longer held down", 2, 32000.0, 2, 48000.0 },
+        { "a lower rate, where it is", 2, 48000.0, 2, 32000.0 },
+        { "mono to stereo", 1, 48000.0, 2, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VantrelAudioProcessor fresh, used;
+        for (auto* processor : { &fresh, &used })
+            *processor->apvts.getRawParameterValue ("freq2") = 20000.0f;
+
+        prepareAsHost (used, c.channelsBefore, c.rateBefore);
+        process (used, noiseBuffer (c.channelsBefore, 512, 6));
+        prepareAsHost (used, c.channelsAfter, c.rateAfter);
+        prepareAsHost (fresh, c.channelsAfter, c.rateAfter);
+
+        const auto probe = noiseBuffer (c.channelsAfter, 512, 7);
+        EXPECT_TRUE (sameSamples (process (used, probe), process (fresh, probe))) << c.name;
+    }
+}

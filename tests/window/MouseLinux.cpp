@@ -25,9 +25,10 @@ std::vector<juce::Rectangle<int>> openMenus()
         if (id.trim().isEmpty())
             continue;
         juce::StringPairArray geometry;
-        for (const auto& line :
-             juce::StringArray::fromLines (runProgram ({ "xdotool", "getwindowgeometry", "--shell", id.trim() }).output))
-            geometry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        for (const auto& line : juce::StringArray::fromLines (
+                 runProgram ({ "xdotool", "getwindowgeometry", "--shell", id.trim() }).output))
+            geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                          line.fromFirstOccurrenceOf ("=", false, false));
         menus.emplace_back (geometry["X"].getIntValue(), geometry["Y"].getIntValue(), geometry["WIDTH"].getIntValue(),
                             geometry["HEIGHT"].getIntValue());
     }

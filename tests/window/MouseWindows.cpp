@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace morvelt::test
 {
 void moveMouse (juce::Point<int> where)
