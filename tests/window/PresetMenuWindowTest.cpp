@@ -56,7 +56,8 @@ TEST (PresetMenuWindow, AFactoryPresetPickedWithTheMouseReachesTheHost)
         const auto menu = user.openMenuAt (window.viewOnScreen().getPosition() + editorBackground);
         ASSERT_FALSE (menu.isEmpty()) << "no menu opened on a right-click on the editor";
         const auto factoryPresets = user.openSubmenu (menu, 0);
-        ASSERT_FALSE (factoryPresets.isEmpty()) << "\"Factory presets\" opened no submenu";
+        ASSERT_FALSE (factoryPresets.isEmpty()) << "\"Factory presets\" opened no submenu beside the menu at "
+                                                << menu.toString() << "; open: " << test::describeOpenMenus();
         EXPECT_EQ (factoryPresets.getHeight(),
                    (int)std::size (presets::factoryPresets) * test::ScreenMenuUser::describedEntryHeight + 4);
         keepPicture (window.viewOnScreen().getUnion (menu).getUnion (factoryPresets).expanded (1), "preset-menu.png");

@@ -1,5 +1,6 @@
 #include "ScreenMenu.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,14 @@ juce::Point<int> middleOfEntry (juce::Rectangle<int> menu, int top, int height)
     return { menu.getX() + juce::jmin (40, menu.getWidth() / 2), menu.getY() + menuBorder + top + height / 2 };
 }
 } // namespace
+
+juce::String describeOpenMenus()
+{
+    juce::StringArray described;
+    for (const auto& open : openMenus())
+        described.add (open.toString());
+    return described.joinIntoString ("; ");
+}
 
 ScreenMenuUser::ScreenMenuUser (std::function<void()> pump) : whileWaiting (std::move (pump)) {}
 
@@ -36,23 +45,34 @@ juce::Rectangle<int> ScreenMenuUser::openMenuAt (juce::Point<int> where)
     moveMouse (where);
     waitFor ([] { return false; }, 200);
     clickMouse (where, true);
-    if (!waitFor ([] { return openMenus().size() == 1; }))
+    if (!waitFor ([] { return !openMenus().empty(); }))
         return {};
-    // Let the menu settle where it opens before the pointer moves into it.
+    // Let the menu settle where it opens before the pointer moves into it. It opens at the
+    // pointer, which may already rest on its first entry and so have opened that entry's
+    // submenu too.
     waitFor ([] { return false; }, 300);
-    return openMenus().front();
+    const auto menus = openMenus();
+    return *std::min_element (
+        menus.begin(), menus.end(),
+        [where] (const auto& a, const auto& b)
+        { return a.getPosition().getDistanceFrom (where) < b.getPosition().getDistanceFrom (where); });
 }
 
 juce::Rectangle<int> ScreenMenuUser::openSubmenu (juce::Rectangle<int> menu, int entry)
 {
+    // The submenu opens beside the menu, to its right where the screen has room.
+    const auto besideTheMenu = [menu]
+    {
+        for (const auto& open : openMenus())
+            if (open.getX() >= menu.getCentreX() || open.getRight() <= menu.getCentreX())
+                return open;
+        return juce::Rectangle<int>();
+    };
     moveMouse (middleOfEntry (menu, entry * textEntryHeight, textEntryHeight));
-    if (!waitFor ([] { return openMenus().size() == 2; }))
+    if (!waitFor ([&] { return !besideTheMenu().isEmpty(); }))
         return {};
     waitFor ([] { return false; }, 300);
-    for (const auto& open : openMenus())
-        if (open != menu)
-            return open;
-    return {};
+    return besideTheMenu();
 }
 
 void ScreenMenuUser::pick (juce::Rectangle<int> submenu, int entry, int entryHeight)

@@ -15,6 +15,7 @@ namespace morvelt::test
 void moveMouse (juce::Point<int> where);
 void clickMouse (juce::Point<int> where, bool rightButton = false);
 std::vector<juce::Rectangle<int>> openMenus();
+juce::String describeOpenMenus();
 
 class ScreenMenuUser
 {
