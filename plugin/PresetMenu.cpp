@@ -1,5 +1,7 @@
 #include "PresetMenu.h"
 
+#include "Manual.h"
+
 namespace
 {
 const juce::String nameField = "name";
@@ -84,6 +86,7 @@ juce::PopupMenu VantrelPresetMenu::create()
     menu.addItem ("Load preset file...", action (&VantrelPresetMenu::chooseFileToLoad));
     menu.addItem ("Show preset folder", action (&VantrelPresetMenu::showPresetFolder));
     menu.addSeparator();
+    menu.addItem ("Manual", action (&VantrelPresetMenu::showManual));
     menu.addItem ("About Morvelt", action (&VantrelPresetMenu::showAbout));
     return withLook (std::move (menu));
 }
@@ -213,6 +216,12 @@ void VantrelPresetMenu::showPresetFolder()
     const auto folder = library.getUserFolder();
     if (!folder.createDirectory() || !folder.startAsProcess())
         showMessage ("Preset folder", "Morvelt keeps your presets in \"" + folder.getFullPathName() + "\".");
+}
+
+void VantrelPresetMenu::showManual()
+{
+    if (const auto whereItIs = morvelt::manual::open(); whereItIs.isNotEmpty())
+        showMessage ("Manual", whereItIs);
 }
 
 void VantrelPresetMenu::showAbout()

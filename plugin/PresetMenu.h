@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The menu that a right-click on the editor opens: the factory presets, the user's own, saving and
-// loading preset files, their folder, and what Morvelt is. Every question it asks is an
+// loading preset files, their folder, the manual, and what Morvelt is. Every question it asks is an
 // asynchronous dialog, so the host's message thread never waits on the user.
 class VantrelPresetMenu final
 {
@@ -24,6 +24,7 @@ public:
     void chooseFileToLoad();
     void load (const juce::File& presetFile);
     void showPresetFolder();
+    void showManual();
     void showAbout();
 
     VantrelPresetLibrary& getLibrary() noexcept { return library; }

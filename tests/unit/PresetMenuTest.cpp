@@ -55,7 +55,8 @@ TEST_F (PresetFixture, TheMenuOffersThePresetsFirstThenTheirFilesThenAbout)
             entries.push_back (item.text);
 
     const std::vector<juce::String> expected{ "Factory presets",     "User presets",       "Save preset...",
-                                              "Load preset file...", "Show preset folder", "About Morvelt" };
+                                              "Load preset file...", "Show preset folder", "Manual",
+                                              "About Morvelt" };
     EXPECT_EQ (entries, expected);
 }
 
