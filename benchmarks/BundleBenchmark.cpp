@@ -3,6 +3,7 @@
 // loading a session of 1 and of 100 instances, and opening and closing the editor. Run it on an
 // X display (the editor needs one); scripts/benchmark.sh does.
 
+#include "BenchmarkSignal.h"
 #include "EditorWindow.h"
 #include "Lv2EditorWindow.h"
 #include "Lv2Host.h"
@@ -34,21 +35,9 @@ Format formatOf (const benchmark::State& state)
     return state.range (0) == 0 ? Format::vst3 : Format::lv2;
 }
 
-// Noise and tones around -12 dBFS RMS, one second of it, played in a loop.
 const std::vector<std::vector<float>>& testSignal()
 {
-    static const auto signal = []
-    {
-        std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t)sampleRate));
-        std::mt19937 generator (5);
-        std::normal_distribution<float> noise (0.0f, 0.15f);
-        for (size_t c = 0; c < channels.size(); ++c)
-            for (size_t i = 0; i < channels[c].size(); ++i)
-                channels[c][i] = noise (generator) +
-                                 0.2f * (float)std::sin (2.0 * M_PI * 220.0 * (double)i / sampleRate) +
-                                 0.1f * (float)std::sin (2.0 * M_PI * 1760.0 * (double)(i + 100 * c) / sampleRate);
-        return channels;
-    }();
+    static const auto signal = morvelt::benchmarks::benchmarkSignal (sampleRate);
     return signal;
 }
 

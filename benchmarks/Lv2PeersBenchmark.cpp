@@ -8,6 +8,7 @@
 //
 // --morvelt measures another Morvelt.lv2 bundle (an older version's) instead of the built one.
 
+#include "BenchmarkSignal.h"
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -52,21 +53,9 @@ const Subject subjects[]{
     { "mda Overdrive", "http://drobilla.net/plugins/mda/Overdrive" },
 };
 
-// Noise and tones around -12 dBFS RMS, one second of it per channel, played in a loop.
 const std::vector<std::vector<float>>& testSignal()
 {
-    static const auto signal = []
-    {
-        std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t)sampleRate));
-        std::mt19937 generator (5);
-        std::normal_distribution<float> noise (0.0f, 0.15f);
-        for (size_t c = 0; c < channels.size(); ++c)
-            for (size_t i = 0; i < channels[c].size(); ++i)
-                channels[c][i] = noise (generator) +
-                                 0.2f * (float)std::sin (2.0 * M_PI * 220.0 * (double)i / sampleRate) +
-                                 0.1f * (float)std::sin (2.0 * M_PI * 1760.0 * (double)(i + 100 * c) / sampleRate);
-        return channels;
-    }();
+    static const auto signal = morvelt::benchmarks::benchmarkSignal (sampleRate);
     return signal;
 }
 
