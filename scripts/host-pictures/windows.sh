@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the host picture scripts (sourced, not run): starting a host so that it always ends with
 # the run, waiting for its windows by name, clicking inside them and taking a window's picture.
 # There is no window manager on the virtual display: windows sit where they ask to be, take no
@@ -45,8 +46,8 @@ window_if_shown() {
 
 # The window's X Y WIDTH HEIGHT on the screen.
 window_geometry() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    echo "$X $Y $WIDTH $HEIGHT"
+    xdotool getwindowgeometry --shell "$1" |
+        awk -F= '{ value[$1] = $2 } END { print value["X"], value["Y"], value["WIDTH"], value["HEIGHT"] }'
 }
 
 # Clicks at a point given from the window's top left corner; negative values count from its right
