@@ -19,7 +19,16 @@ bash "$root/scripts/setup.sh" ardour audacity xdotool
 }
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# A failed run keeps its folder: the hosts' logs and user folders tell what went wrong.
+keep_on_failure() {
+    local status=$?
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "make-host-pictures.sh: the hosts' logs are in $work" >&2
+    fi
+}
+trap keep_on_failure EXIT
 mkdir "$work/ardour" "$work/audacity"
 (cd "$work" && "$build/tools/morvelt-render" -o demo.wav > /dev/null && mv demo-dry.wav demo-phrase.wav)
 

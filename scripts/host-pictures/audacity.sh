@@ -40,23 +40,26 @@ name="$(basename "$phrase" .wav)"
 start_host "$work/audacity.log" audacity "$phrase"
 project="$(wait_for_window "^$name\$" 120 "Audacity's project window with $name")"
 # The first start registers every plug-in it finds and lists those that would not load in a
-# dialog of its own, which depends on what else the machine has installed: its Continue button
-# sits at the bottom right.
-sleep 5
-notice="$(window_if_shown '^New Plugins$')"
-if [ -n "$notice" ]; then
-    click_in_window "$notice" -62 -33
-    sleep 2
-fi
+# dialog of its own, which comes with the project window or not at all, depending on what else
+# the machine has installed. Its Continue button sits at the bottom right.
+for _ in $(seq 20); do
+    notice="$(window_if_shown '^New Plugins$')"
+    if [ -n "$notice" ]; then
+        click_in_window "$notice" -62 -33
+        break
+    fi
+    sleep 0.5
+done
+sleep 2
 
 # A click on the waveform gives the project window the keyboard; then the whole phrase is selected
 # and Morvelt opened on it.
-click_in_window "$project" 600 300
+click_in_window "$project" 400 200
 sleep 1
 xdotool key ctrl+a
 sleep 1
 xdotool key ctrl+alt+k
-dialog="$(wait_for_window '^Morvelt$' 30 "Morvelt's effect dialog in Audacity (is Morvelt registered? see $work/audacity.log)")"
+dialog="$(wait_for_window '^Morvelt$' 30 "Morvelt's effect dialog in Audacity (is Morvelt in $LV2_PATH registered?)")"
 # Tall enough for every control at once, inside the project window.
 read -r left top _ _ < <(window_geometry "$project")
 xdotool windowsize "$dialog" 560 592 windowmove "$dialog" "$((left + 540))" "$((top + 96))"
