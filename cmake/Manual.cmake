@@ -1,8 +1,10 @@
 # The musician's manual, one HTML page made by pandoc from docs/manual, with its pictures drawn by
 # morvelt-pictures and a short example of each factory preset rendered by morvelt-render from the
-# built plug-in, so that a manual always tells and plays the version it ships with. Written to
-# build/manual (the target morvelt_manual, part of every build) and installed, by the packages
-# too, into share/doc/morvelt/manual.
+# built plug-in, so that a manual always tells and plays the version it ships with. A cross build
+# runs both tools under its emulator (qemu, Wine), so each platform's manual is made by the
+# plug-in it ships with. Written to build/manual (the target morvelt_manual, part of every build)
+# and installed by the packages: into share/doc/morvelt/manual on Linux, as the folder Manual
+# beside the application on Windows.
 
 find_program(MORVELT_PANDOC pandoc REQUIRED)
 find_program(MORVELT_OGGENC oggenc REQUIRED)
@@ -23,7 +25,7 @@ set(drawn_pictures "${images}/flow.png" "${images}/responses.png" "${images}/cur
 add_custom_command(
     OUTPUT ${drawn_pictures} "${images}/logo.png"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${images}"
-    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:morvelt-pictures> --manual "${images}"
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:morvelt-pictures> --manual "${MORVELT_RUNTIME_ROOT}${images}"
     COMMAND "${CMAKE_COMMAND}" -E copy ${shared_pictures} "${images}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/resources/logo.png" "${images}/logo.png"
     DEPENDS morvelt-pictures ${shared_pictures} "${PROJECT_SOURCE_DIR}/resources/logo.png"
@@ -34,7 +36,7 @@ set(examples_made "${manual_work}/examples.made")
 add_custom_command(
     OUTPUT "${examples_made}" "${manual_work}/parameters.md" "${manual_work}/presets.md"
     COMMAND "${CMAKE_COMMAND}" "-DRENDER=$<TARGET_FILE:morvelt-render>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-            "-DPLUGIN=${MORVELT_VST3_BUNDLE}" "-DOGGENC=${MORVELT_OGGENC}" "-DSOUNDS=${MORVELT_MANUAL_DIR}/sounds"
+            "-DPLUGIN=${MORVELT_RUNTIME_ROOT}${MORVELT_VST3_BUNDLE}" "-DOGGENC=${MORVELT_OGGENC}" "-DSOUNDS=${MORVELT_MANUAL_DIR}/sounds"
             "-DWORK=${manual_work}" -P "${PROJECT_SOURCE_DIR}/cmake/ManualExamples.cmake"
     COMMAND "${CMAKE_COMMAND}" -E touch "${examples_made}"
     DEPENDS morvelt-render Morvelt_VST3 $<TARGET_FILE:Morvelt_VST3> "${PROJECT_SOURCE_DIR}/cmake/ManualExamples.cmake"
@@ -59,4 +61,8 @@ add_custom_command(
 
 add_custom_target(morvelt_manual ALL DEPENDS "${MORVELT_MANUAL_DIR}/index.html" ${drawn_pictures})
 
-install(DIRECTORY "${MORVELT_MANUAL_DIR}/" DESTINATION share/doc/morvelt/manual COMPONENT manual)
+if(WIN32)
+    install(DIRECTORY "${MORVELT_MANUAL_DIR}/" DESTINATION Manual)
+else()
+    install(DIRECTORY "${MORVELT_MANUAL_DIR}/" DESTINATION share/doc/morvelt/manual COMPONENT manual)
+endif()

@@ -15,6 +15,8 @@ function(render output_variable)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "morvelt-render ${ARGN} failed:\n${errors}")
     endif()
+    # The Windows tool ends its lines as Windows does.
+    string(REPLACE "\r\n" "\n" output "${output}")
     set(${output_variable} "${output}" PARENT_SCOPE)
 endfunction()
 

@@ -34,7 +34,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;${C
 set(MORVELT_RUNTIME_ROOT "Z:")
 set(MORVELT_TEST_DISCOVERY PRE_TEST)
 
-# The zip for Windows users: the bundle, the application, the licence and how to install them.
+# The zip for Windows users: the bundle, the application, the licence and how to install them
+# (the manual, as the folder Manual, is installed where it is built: cmake/Manual.cmake).
 function(morvelt_package_for_windows bundle)
     # The shipped binaries carry no symbol table.
     target_link_options(Morvelt_VST3 PRIVATE -s)
@@ -61,7 +62,7 @@ function(morvelt_windows_installer bundle)
     # What the installer's build script takes besides the version and where it writes.
     set(MORVELT_INSTALLER_INPUTS
         "-DBUNDLE=${bundle}" "-DPRESETS=${MORVELT_VST3_PRESETS}" "-DRENDER_TOOL=$<TARGET_FILE:morvelt-render>"
-        "-DAPPLICATION=$<TARGET_FILE:Morvelt_Standalone>"
+        "-DAPPLICATION=$<TARGET_FILE:Morvelt_Standalone>" "-DMANUAL=${MORVELT_MANUAL_DIR}"
         "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/windows"
         CACHE INTERNAL "The Windows installer's inputs")
@@ -71,7 +72,8 @@ function(morvelt_windows_installer bundle)
         COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" ${MORVELT_INSTALLER_INPUTS}
                 "-DWORK_DIR=${CMAKE_BINARY_DIR}/installer" "-DOUTPUT=${installer}"
                 -P "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
-        DEPENDS Morvelt_VST3 morvelt-render Morvelt_Standalone morvelt_vst3_presets $<TARGET_FILE:Morvelt_VST3>
+        DEPENDS Morvelt_VST3 morvelt-render Morvelt_Standalone morvelt_vst3_presets morvelt_manual
+                "${MORVELT_MANUAL_DIR}/index.html" $<TARGET_FILE:Morvelt_VST3>
                 $<TARGET_FILE:morvelt-render> $<TARGET_FILE:Morvelt_Standalone> "${CMAKE_BINARY_DIR}/presets/vst3.made"
                 "${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake"
                 "${PROJECT_SOURCE_DIR}/packaging/windows/Morvelt.wxs.in"

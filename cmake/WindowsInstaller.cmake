@@ -1,13 +1,13 @@
 # Builds the Windows installer, a 64-bit Windows Installer package, with Debian's wixl:
 #
 #   cmake -DVERSION=x.y.z -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3
-#         -DRENDER_TOOL=.../morvelt-render.exe -DAPPLICATION=.../Morvelt.exe -DLICENSE=LICENSE
-#         -DSOURCE_DIR=packaging/windows
+#         -DRENDER_TOOL=.../morvelt-render.exe -DAPPLICATION=.../Morvelt.exe -DMANUAL=.../manual
+#         -DLICENSE=LICENSE -DSOURCE_DIR=packaging/windows
 #         -DWORK_DIR=... -DOUTPUT=...setup.msi -P WindowsInstaller.cmake
 #
 # The source text is written from Morvelt.wxs.in with one component for every file: the bundle
-# as it is built, the factory presets the build made, the application (with its shortcut in
-# the Start menu), the render tool, the licence and a read-me. wixl can author neither dialogs nor same-version upgrades: msibuild adds the licence
+# as it is built, the factory presets the build made, the application and the manual (each with
+# its shortcut in the Start menu), the render tool, the licence and a read-me. wixl can author neither dialogs nor same-version upgrades: msibuild adds the licence
 # dialog (licence-dialog/, Windows Installer's own tables) and widens the upgrade afterwards.
 
 cmake_policy(VERSION 3.22)
@@ -27,6 +27,7 @@ endfunction()
 
 get_filename_component(bundle_name "${BUNDLE}" NAME_WE)
 require_files("${BUNDLE}/Contents/x86_64-win/${bundle_name}.vst3" "${RENDER_TOOL}" "${APPLICATION}" "${LICENSE}"
+              "${MANUAL}/index.html"
               "${SOURCE_DIR}/README.txt.in" "${SOURCE_DIR}/Morvelt.wxs.in")
 set(dialog_tables Dialog Control ControlEvent ControlCondition CheckBox TextStyle)
 set(in_Control .in) # the one table that takes the licence text
@@ -96,21 +97,28 @@ set(program "${WORK_DIR}/program")
 configure_file("${SOURCE_DIR}/README.txt.in" "${program}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 configure_file("${LICENSE}" "${program}/LICENSE.txt" COPYONLY)
 file(COPY "${RENDER_TOOL}" "${APPLICATION}" DESTINATION "${program}")
+file(COPY "${MANUAL}/" DESTINATION "${program}/Manual")
 get_filename_component(render_name "${RENDER_TOOL}" NAME)
 get_filename_component(application_name "${APPLICATION}" NAME)
-# The application is started from the Start menu of every user: a shortcut of its own, not an
-# advertised one, which would need the package at hand to start the program.
-set(with_file_${application_name}
-    "<Shortcut Id=\"ApplicationShortcut\" Directory=\"ProgramMenuFolder\" Name=\"Morvelt\" "
-    "Description=\"Play an instrument through Morvelt, live\" Target=\"[INSTALLDIR]${application_name}\" "
-    "WorkingDirectory=\"INSTALLDIR\"/>")
-string(JOIN "" with_file_${application_name} ${with_file_${application_name}})
+# The application and the manual are started from the Start menu of every user: shortcuts of
+# their own, not advertised ones, which would need the package at hand to start them. The manual's
+# opens in the user's browser, as any page does.
+function(start_menu_shortcut file id name description target)
+    set(with_file_${file}
+        "<Shortcut Id=\"${id}\" Directory=\"ProgramMenuFolder\" Name=\"${name}\" Description=\"${description}\" "
+        "Target=\"[INSTALLDIR]${target}\" WorkingDirectory=\"INSTALLDIR\"/>")
+    string(JOIN "" with_file_${file} ${with_file_${file}})
+    set(with_file_${file} "${with_file_${file}}" PARENT_SCOPE)
+endfunction()
+start_menu_shortcut("${application_name}" ApplicationShortcut "Morvelt" "Play an instrument through Morvelt, live"
+                    "${application_name}")
+start_menu_shortcut(index.html ManualShortcut "Morvelt Manual" "What each control, curve and preset of Morvelt does"
+                    "Manual\\index.html")
 
 get_filename_component(bundle_folder_name "${BUNDLE}" NAME)
 wxs_tree("${BUNDLE}" "VST3/${bundle_folder_name}" MORVELT_BUNDLE_TREE)
 wxs_files("Presets" MORVELT_PRESET_FILES ${presets})
-wxs_files("Program" MORVELT_PROGRAM_FILES "${program}/${application_name}" "${program}/${render_name}"
-          "${program}/LICENSE.txt" "${program}/README.txt")
+wxs_tree("${program}" "Program" MORVELT_PROGRAM_FILES)
 get_property(component_list GLOBAL PROPERTY morvelt_components)
 set(MORVELT_COMPONENT_REFS "")
 foreach(component IN LISTS component_list)

@@ -3,8 +3,9 @@
 namespace morvelt::manual
 {
 const char* const whereToFindIt =
-    "Morvelt's manual comes with the Linux packages: /usr/share/doc/morvelt/manual/index.html from "
-    "the Debian package, share/doc/morvelt/manual/index.html in the tarball.";
+    "Morvelt's manual comes with every package: /usr/share/doc/morvelt/manual/index.html from the "
+    "Debian package, share/doc/morvelt/manual/index.html in the tarball, the folder Manual in the "
+    "Windows zip, and \"Morvelt Manual\" in the Start menu after the Windows installer.";
 
 namespace
 {

@@ -3,9 +3,9 @@
 # render tool and the tests with MinGW-w64, runs the tests under Wine (through the built bundle,
 # and the editor in a real window on a virtual display), and writes
 # build-windows/Morvelt-<version>-windows-x64.zip with the bundle, the licence and how to
-# install it, and the installer build-windows/Morvelt-<version>-windows-x64-setup.msi (made by
-# the build, with Debian's wixl, and tested under Wine too). Installs what it needs first (only
-# what is missing).
+# install it, the manual (made by the Windows build's own tools under Wine) and the installer
+# build-windows/Morvelt-<version>-windows-x64-setup.msi (made by the build, with Debian's wixl,
+# and tested under Wine too). Installs what it needs first (only what is missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}-windows"
@@ -21,7 +21,7 @@ triplet=x86_64-w64-mingw32
 # "ShellExecuteEx failed: Internal error").
 bash "$root/scripts/setup.sh" gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
     binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine64-preloader fonts-wine dpkg-dev \
-    msitools wixl
+    msitools wixl ffmpeg python3 linkchecker chromium
 
 missing=()
 for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump"; do

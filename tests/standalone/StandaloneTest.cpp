@@ -246,6 +246,8 @@ public:
     }
 
     static constexpr int noticeHeight = 30, noticeInset = 5, noticeButtonWidth = 70;
+    // The Options button, in the window's title bar.
+    static constexpr juce::Point<int> optionsButton{ 38, 14 };
 
 private:
     juce::StringPairArray getGeometry() const
@@ -434,6 +436,48 @@ TEST_F (StandaloneApplication, PlaysTheFactoryPresetPickedFromTheEditorsMenu)
     ASSERT_NE (expected, renderOffline (defaults, signal)) << "the preset sounds like the defaults";
     EXPECT_TRUE (playThrough (player, recorder, signal) == expected)
         << "the live sound differs from the offline render of " << preset.name;
+    EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
+}
+
+// "Manual", in the window's Options menu and in the editor's own menu, opens the build's manual in
+// the desktop's browser: here a stand-in for xdg-open, first in the application's PATH, that notes
+// what it was asked to open.
+TEST_F (StandaloneApplication, OpensTheManualFromBothItsMenus)
+{
+    const auto browser = folder.getChildFile ("browser");
+    const auto opened = folder.getChildFile ("opened.txt");
+    ASSERT_TRUE (browser.createDirectory());
+    ASSERT_TRUE (browser.getChildFile ("xdg-open")
+                     .replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened.getFullPathName() + "\"\n",
+                                       false, false, "\n"));
+    ASSERT_TRUE (browser.getChildFile ("xdg-open").setExecutePermission (true));
+    const juce::String path (std::getenv ("PATH"));
+    setenv ("PATH", (browser.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    auto application = startApplication ("manual.log");
+    setenv ("PATH", path.toRawUTF8(), 1);
+    const ApplicationWindow window;
+    ASSERT_TRUE (window.found()) << application->output();
+
+    const auto openedPages = [&] { return juce::StringArray::fromLines (opened.loadFileAsString().trim()); };
+    const auto expectTheManualOpened = [&] (int times)
+    {
+        ASSERT_TRUE (eventually ([&] { return opened.existsAsFile() && openedPages().size() == times; }))
+            << "the browser was asked to open " << opened.loadFileAsString();
+        const auto page = openedPages()[times - 1];
+        EXPECT_EQ (juce::URL (page).getLocalFile(), juce::File (MORVELT_MANUAL_PAGE)) << page;
+    };
+
+    ScreenMenuUser user;
+    user.waitFor ([] { return false; }, 1000);
+    window.click (ApplicationWindow::optionsButton);
+    ASSERT_TRUE (user.waitFor ([] { return !openMenus().empty(); })) << "the Options button opened no menu";
+    user.pickFromTheBottom (openMenus().front(), 0);
+    ASSERT_NO_FATAL_FAILURE (expectTheManualOpened (1));
+
+    const auto menu = user.openMenuAt (window.editorOriginOnScreen() + juce::Point<int> (8, 150));
+    ASSERT_FALSE (menu.isEmpty()) << "no menu opened on a right-click on the editor";
+    user.pickFromTheBottom (menu, 1);
+    ASSERT_NO_FATAL_FAILURE (expectTheManualOpened (2));
     EXPECT_EQ (application->stop (SIGINT), 0) << application->output();
 }
 

@@ -81,7 +81,17 @@ void ScreenMenuUser::pick (juce::Rectangle<int> submenu, int entry, int entryHei
     // other entries would open their submenus instead.
     moveMouse (middleOfEntry (submenu, 0, entryHeight));
     waitFor ([] { return false; }, 200);
-    const auto target = middleOfEntry (submenu, entry * entryHeight, entryHeight);
+    clickEntryAt (middleOfEntry (submenu, entry * entryHeight, entryHeight));
+}
+
+void ScreenMenuUser::pickFromTheBottom (juce::Rectangle<int> menu, int entry)
+{
+    const auto top = menu.getHeight() - 2 * menuBorder - (entry + 1) * textEntryHeight;
+    clickEntryAt (middleOfEntry (menu, top, textEntryHeight));
+}
+
+void ScreenMenuUser::clickEntryAt (juce::Point<int> target)
+{
     moveMouse (target);
     waitFor ([] { return false; }, 300);
     clickMouse (target);

@@ -30,6 +30,9 @@ public:
     juce::Rectangle<int> openSubmenu (juce::Rectangle<int> menu, int entry);
     // Clicks the entry of a submenu whose entries are all of the given height.
     void pick (juce::Rectangle<int> submenu, int entry, int entryHeight);
+    // Clicks an entry counted from the menu's bottom (0: the last), below which all entries are
+    // plain text lines; the entries above may be of any height.
+    void pickFromTheBottom (juce::Rectangle<int> menu, int entry);
 
     // Waits for the condition, letting the menus' process work meanwhile.
     bool waitFor (std::function<bool()> condition, int milliseconds = 10000) const;
@@ -38,6 +41,9 @@ public:
     static constexpr int textEntryHeight = 22, describedEntryHeight = 39;
 
 private:
+    // Rests on the entry under the point, as a hand does, and clicks it; the menus then close.
+    void clickEntryAt (juce::Point<int> target);
+
     std::function<void()> whileWaiting;
 };
 } // namespace morvelt::test

@@ -25,10 +25,12 @@ drive="$prefix/drive_c"
 vst3_folder="$drive/Program Files/Common Files/VST3"
 preset_folder="$drive/ProgramData/VST3 Presets/Drossmere/Morvelt"
 program_folder="$drive/Program Files/Drossmere/Morvelt"
-# Windows puts a per-machine package's Start menu shortcut in every user's Start menu; Wine's
-# msiexec puts it in the installing user's. Either is where the user finds it.
-start_menu_shortcuts=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Morvelt.lnk"
-    "$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Morvelt.lnk")
+# Windows puts a per-machine package's Start menu shortcuts in every user's Start menu; Wine's
+# msiexec puts them in the installing user's. Either is where the user finds them.
+start_menus=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+    "$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs")
+# Each shortcut's name in the Start menu and the installed file it opens, as a .lnk keeps it.
+start_menu_shortcuts=("Morvelt=Drossmere.Morvelt.Morvelt.exe" "Morvelt Manual=Drossmere.Morvelt.Manual.index.html")
 
 fail() {
     echo "FAIL: $*" >&2
@@ -100,9 +102,14 @@ check_installed() {
     expect_same_files "$preset_folder" "$presets/Drossmere/Morvelt"
     expect_same_files "$program_folder" "$program_files"
     [ ! -e "$drive/Program Files (x86)/Common Files/VST3" ] || fail "something went to the 32-bit VST3 folder"
-    # The shortcut names the installed application (a .lnk keeps its target as text too).
-    grep -qa "Drossmere.Morvelt.Morvelt.exe" "${start_menu_shortcuts[@]}" 2> /dev/null ||
-        fail "no Start menu shortcut to the application in ${start_menu_shortcuts[*]}"
+    # Each shortcut names the installed file it opens (a .lnk keeps its target as text too).
+    local shortcut name target
+    for shortcut in "${start_menu_shortcuts[@]}"; do
+        name="${shortcut%%=*}"
+        target="${shortcut#*=}"
+        grep -qa "$target" "${start_menus[@]/%//$name.lnk}" 2> /dev/null ||
+            fail "no Start menu shortcut \"$name\" to $target in ${start_menus[*]}"
+    done
 
     local expected_size actual
     expected_size="$(find "$vst3_folder" "$preset_folder" "$program_folder" -type f -printf '%s\n' |
@@ -193,8 +200,11 @@ uninstall() {
     timed_msiexec "uninstall" "$installer" /x
 
     [ -z "$(morvelt_entries "$uninstall_key")" ] || fail "Morvelt is still in Apps & features"
+    local shortcut menu
     for shortcut in "${start_menu_shortcuts[@]}"; do
-        [ ! -e "$shortcut" ] || fail "the Start menu shortcut is still there: $shortcut"
+        for menu in "${start_menus[@]}"; do
+            [ ! -e "$menu/${shortcut%%=*}.lnk" ] || fail "the Start menu shortcut is still there: $menu/${shortcut%%=*}.lnk"
+        done
     done
     local left
     left="$(find "$drive/Program Files/Common Files/VST3" "$drive/Program Files/Drossmere" "$drive/ProgramData/VST3 Presets" \

@@ -51,7 +51,7 @@ set_tests_properties(WindowsInstaller.Uninstall PROPERTIES FIXTURES_CLEANUP wind
 
 # A build that lacks a file the installer carries stops, naming it.
 set(nothing "${CMAKE_CURRENT_BINARY_DIR}/nothing-here")
-foreach(input IN ITEMS BUNDLE PRESETS RENDER_TOOL APPLICATION LICENSE)
+foreach(input IN ITEMS BUNDLE PRESETS RENDER_TOOL APPLICATION MANUAL LICENSE)
     add_test(NAME WindowsInstaller.RefusesMissing.${input}
              COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" ${MORVELT_INSTALLER_INPUTS} "-D${input}=${nothing}"
                      "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/refused-installer-${input}"

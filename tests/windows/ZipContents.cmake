@@ -1,7 +1,11 @@
 # Lists the Windows zip as a user unpacks it and compares it with what it must carry:
-#   cmake -DZIP=...zip -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3 -P ZipContents.cmake
-# The bundle, the application Morvelt.exe, LICENSE, INSTALL.txt and, in "VST3 Presets", every factory preset file the build
-# made, under Drossmere/Morvelt as it goes into %PROGRAMDATA%\VST3 Presets.
+#   cmake -DZIP=...zip -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3 -DMANUAL=.../manual
+#         -P ZipContents.cmake
+# The bundle, the application Morvelt.exe, LICENSE, INSTALL.txt, the manual the build made as the
+# folder Manual and, in "VST3 Presets", every factory preset file the build made, under
+# Drossmere/Morvelt as it goes into %PROGRAMDATA%\VST3 Presets.
+
+cmake_policy(VERSION 3.22)
 
 set(unpacked "${CMAKE_CURRENT_BINARY_DIR}/zip-contents")
 file(REMOVE_RECURSE "${unpacked}")
@@ -20,7 +24,12 @@ if(preset_count LESS 12)
     message(FATAL_ERROR "the build made ${preset_count} preset files in ${PRESETS}")
 endif()
 list(TRANSFORM preset_files PREPEND "VST3 Presets/")
-set(expected ${bundle_files} ${preset_files} Morvelt.exe LICENSE INSTALL.txt)
+file(GLOB_RECURSE manual_files RELATIVE "${MANUAL}" "${MANUAL}/*")
+if(NOT "index.html" IN_LIST manual_files)
+    message(FATAL_ERROR "the build made no manual in ${MANUAL}")
+endif()
+list(TRANSFORM manual_files PREPEND "Manual/")
+set(expected ${bundle_files} ${preset_files} ${manual_files} Morvelt.exe LICENSE INSTALL.txt)
 
 list(SORT found)
 list(SORT expected)
