@@ -19,7 +19,8 @@ configure_file("${manual_sources}/08-about.md.in" "${manual_work}/08-about.md" @
 # The README's pictures, and those only the manual has.
 set(shared_pictures "${PROJECT_SOURCE_DIR}/docs/editor.png" "${PROJECT_SOURCE_DIR}/docs/standalone.png"
                     "${PROJECT_SOURCE_DIR}/docs/curves.png" "${PROJECT_SOURCE_DIR}/docs/presets.png"
-                    "${PROJECT_SOURCE_DIR}/docs/preset-menu.png")
+                    "${PROJECT_SOURCE_DIR}/docs/preset-menu.png" "${PROJECT_SOURCE_DIR}/docs/ardour.png"
+                    "${PROJECT_SOURCE_DIR}/docs/audacity.png")
 set(drawn_pictures "${images}/flow.png" "${images}/responses.png" "${images}/curve-spectra.png")
 add_custom_command(
     OUTPUT ${drawn_pictures} "${images}/logo.png"

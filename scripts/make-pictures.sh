@@ -2,8 +2,8 @@
 # Regenerates the README's pictures with the project's own tools: the editor in a real
 # window (through the VST3 host layer, on a virtual X display; on Windows too, under Wine, when
 # scripts/windows.sh has built it), the drive curves, the spectrum of the demo phrase
-# before and after Morvelt, its spectrum through each factory preset, and the first screen of the
-# built manual in a browser.
+# before and after Morvelt, its spectrum through each factory preset, the first screen of the
+# built manual in a browser, and Morvelt in Ardour and Audacity (scripts/make-host-pictures.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVELT_BUILD_DIR:-$root/build}"
@@ -34,4 +34,6 @@ if [ -f "$windows/tests/morvelt_window_tests.exe" ]; then
 fi
 # The manual's first screen as a browser shows it.
 bash "$root/tests/manual/ManualInBrowser.sh" "$build/manual" "$docs/manual.png" > /dev/null
+# Morvelt in Ardour and in Audacity, for the manual.
+"$root/scripts/make-host-pictures.sh"
 echo "Pictures written to $docs"

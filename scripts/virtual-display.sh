@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual X display of its own, 1024x768 in 24-bit colour, and ends the display
+# Runs a command on a virtual X display of its own, 1024x768 in 24-bit colour (or the size
+# MORVELT_DISPLAY_SIZE gives, such as 1600x1000, for a host's whole window), and ends the display
 # when the command ends:
 #
 #   virtual-display.sh COMMAND [ARGUMENTS...]
@@ -40,7 +41,7 @@ echo "ffff 0000  0000  0012 $(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' 
 mkfifo "$work/display"
 number=""
 for candidate in $(seq 200 399); do
-    Xvfb ":$candidate" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$work/auth" \
+    Xvfb ":$candidate" -displayfd 3 -screen 0 "${MORVELT_DISPLAY_SIZE:-1024x768}x24" -nolisten tcp -auth "$work/auth" \
         3> "$work/display" 2> "$work/server.log" &
     server=$!
     read -r number < "$work/display" || true
