@@ -14,7 +14,10 @@ set(MORVELT_WARNING_FLAGS
     -Wreorder -Wzero-as-null-pointer-constant -Wno-implicit-fallthrough
     -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    list(APPEND MORVELT_WARNING_FLAGS -Wno-maybe-uninitialized)
+    # GCC notes that a 32-byte vector passed without AVX would change the calling convention
+    # wherever a function takes one; the drive curves' eight lanes are only ever inlined into the
+    # loop compiled for AVX2, so no call passes one.
+    list(APPEND MORVELT_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-psabi)
 endif()
 
 function(morvelt_own_sources)

@@ -10,15 +10,11 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 namespace vector = morvelt::math::vector;
 
-// The curves take one sample (float) or a lane of samples (vector::Floats) by the same steps.
+// The curves take one sample (float) or lanes of samples (vector::Floats) by the same steps.
 float choose (bool condition, float a, float b)
 {
     return condition ? a : b;
@@ -31,34 +27,24 @@ Value constant (float value)
     if constexpr (std::is_same_v<Value, float>)
         return value;
     else
-        return vector::splat (value);
+        return vector::splat<Value> (value);
 }
 
 bool anyLane (bool condition)
 {
     return condition;
 }
-
-bool anyLane (vector::Ints mask)
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    return _mm_movemask_ps ((__m128)mask) != 0;
-#else
-    for (int lane = 0; lane < vector::lanes; ++lane)
-        if (mask[lane] != 0)
-            return true;
-    return false;
-#endif
-}
+using vector::anyLane;
 
 float magnitudeOf (float x)
 {
     return std::abs (x);
 }
 
-vector::Floats magnitudeOf (vector::Floats x)
+template <typename Floats>
+[[gnu::always_inline]] inline Floats magnitudeOf (Floats x)
 {
-    return (vector::Floats) ((vector::Bits)x & 0x7fffffffu);
+    return (Floats)((vector::BitsOf<Floats>)x & 0x7fffffffu);
 }
 
 template <typename Value>
@@ -119,12 +105,12 @@ constexpr int maxChannelsPerLoop = 2;
 // samples a lane at a time, and the mix follows. A run is short enough to stay in the
 // first-level cache.
 constexpr int runLength = 64;
-static_assert (runLength % vector::lanes == 0);
 
 // The two ways to one correctly rounded multiply-add; the instruction's is inlined only into
-// loops compiled for processors that have it.
+// loops compiled for processors that have it, which also take the curves in wider lanes.
 struct EmulatedFma
 {
+    static constexpr int lanes = 4;
     [[gnu::always_inline]] static float apply (float a, float b, float c)
     {
         return morvelt::math::fmaEmulated (a, b, c);
@@ -133,6 +119,7 @@ struct EmulatedFma
 
 struct FmaInstruction
 {
+    static constexpr int lanes = morvelt::fpu::fmaLoopLanes;
     [[gnu::always_inline]] static float apply (float a, float b, float c) { return __builtin_fmaf (a, b, c); }
 };
 
@@ -141,14 +128,16 @@ template <typename Fma, int curve1, int curve2>
                                                 const VantrelBand& band1, const VantrelBand& band2, float gain)
 {
     // The lanes past the run's end shape silence, which nothing reads.
-    const auto lanesEnd = (length + vector::lanes - 1) / vector::lanes * vector::lanes;
+    constexpr auto lanes = Fma::lanes;
+    static_assert (runLength % lanes == 0);
+    const auto lanesEnd = (length + lanes - 1) / lanes * lanes;
     std::fill (filtered1 + length, filtered1 + lanesEnd, 0.0f);
     std::fill (filtered2 + length, filtered2 + lanesEnd, 0.0f);
 
-    for (auto i = 0; i < length; i += vector::lanes)
+    for (auto i = 0; i < length; i += lanes)
     {
-        vector::store (filtered1 + i, shape<curve1> (vector::load (filtered1 + i) * band1.drive));
-        vector::store (filtered2 + i, shape<curve2> (vector::load (filtered2 + i) * band2.drive));
+        vector::store (filtered1 + i, shape<curve1> (vector::load<lanes> (filtered1 + i) * band1.drive));
+        vector::store (filtered2 + i, shape<curve2> (vector::load<lanes> (filtered2 + i) * band2.drive));
     }
 
     for (auto i = 0; i < length; ++i)

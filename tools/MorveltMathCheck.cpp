@@ -135,23 +135,24 @@ void sweepAgainstLibrary (const char* name, float (*ours) (float), float (*libra
 
 using VectorTanh = void (*) (const float*, float*);
 
+template <int lanes>
 void vectorTanh (const float* x, float* y)
 {
     using namespace morvelt::math::vector;
-    store (y, morvelt::math::vector::tanh (load (x)));
+    store (y, morvelt::math::vector::tanh (load<lanes> (x)));
 }
 
-// As the loop with the FMA instruction compiles it.
+// As the loop with the FMA instruction compiles it, in its lanes.
 MORVELT_WITH_FMA_INSTRUCTION void vectorTanhWithFma (const float* x, float* y)
 {
     using namespace morvelt::math::vector;
-    store (y, morvelt::math::vector::tanh (load (x)));
+    store (y, morvelt::math::vector::tanh (load<morvelt::fpu::fmaLoopLanes> (x)));
 }
 
 // The lanes take consecutive inputs, so that every input passes through every lane position.
+template <std::uint32_t lanes>
 void sweepVectorTanh (const char* name, VectorTanh ours, bool flushToZero)
 {
-    using morvelt::math::vector::lanes;
     const auto check = [=] (std::uint64_t first, std::uint64_t end, Sweep& sweep)
     {
         for (auto index = first; index < end; index += lanes)
@@ -245,10 +246,10 @@ int main (int argc, char** argv)
                 sweepAgainstLibrary ("tanh", &morvelt::math::tanh, &libraryTanh, flushToZero);
                 sweepAgainstLibrary ("pow10", &morvelt::math::pow10, &libraryPow10, flushToZero);
             }
-            sweepVectorTanh ("vector tanh", &vectorTanh, flushToZero);
+            sweepVectorTanh<4> ("vector tanh", &vectorTanh<4>, flushToZero);
             // Where the FMA instruction is an extension, the loop with it compiles the curves apart.
             if (morvelt::fpu::fmaIsAnExtension && morvelt::fpu::hasFmaInstruction())
-                sweepVectorTanh ("vector tanh, FMA loop", &vectorTanhWithFma, flushToZero);
+                sweepVectorTanh<morvelt::fpu::fmaLoopLanes> ("vector tanh, FMA loop", &vectorTanhWithFma, flushToZero);
             if (againstLibrary)
                 checkFma (flushToZero);
         }
