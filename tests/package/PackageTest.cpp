@@ -207,8 +207,8 @@ void addManual (std::set<std::string>& files)
     const std::string manual = "share/doc/morvelt/manual/";
     for (const auto* file : { "index.html", "manual.css", "sounds/dry.ogg" })
         files.insert (manual + file);
-    for (const auto* picture :
-         { "curve-spectra", "curves", "editor", "flow", "logo", "preset-menu", "presets", "responses", "standalone" })
+    for (const auto* picture : { "ardour", "audacity", "curve-spectra", "curves", "editor", "flow", "logo",
+                                 "preset-menu", "presets", "responses", "standalone" })
         files.insert (manual + "images/" + picture + ".png");
     for (const auto& preset : morvelt::presets::factoryPresets)
         files.insert (manual + "sounds/" + slugOf (preset.name) + ".ogg");
