@@ -13,11 +13,13 @@ set(MORVELT_WARNING_FLAGS
     -Wunused-parameter -Wunreachable-code -Wcast-align -Woverloaded-virtual
     -Wreorder -Wzero-as-null-pointer-constant -Wno-implicit-fallthrough
     -Werror)
+# The compilers note that a 32-byte vector passed without AVX would change the calling
+# convention: GCC wherever a function takes one, Clang wherever an inline function hands one on.
+# The drive curves' eight lanes live only in functions inlined always into the loop compiled for
+# AVX2, so no call passes one.
+list(APPEND MORVELT_WARNING_FLAGS -Wno-psabi)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC notes that a 32-byte vector passed without AVX would change the calling convention
-    # wherever a function takes one; the drive curves' eight lanes are only ever inlined into the
-    # loop compiled for AVX2, so no call passes one.
-    list(APPEND MORVELT_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-psabi)
+    list(APPEND MORVELT_WARNING_FLAGS -Wno-maybe-uninitialized)
 endif()
 
 function(morvelt_own_sources)

@@ -22,7 +22,7 @@ float choose (bool condition, float a, float b)
 using vector::choose;
 
 template <typename Value>
-Value constant (float value)
+[[gnu::always_inline]] inline Value constant (float value)
 {
     if constexpr (std::is_same_v<Value, float>)
         return value;
@@ -48,7 +48,7 @@ template <typename Floats>
 }
 
 template <typename Value>
-Value limit (Value value, float low, float high)
+[[gnu::always_inline]] inline Value limit (Value value, float low, float high)
 {
     return choose (value < low, constant<Value> (low), choose (value > high, constant<Value> (high), value));
 }

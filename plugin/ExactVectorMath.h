@@ -54,7 +54,7 @@ template <typename Vector>
 using BitsOf = typename Lanes<lanesOf<Vector>>::Bits;
 
 template <typename Floats>
-inline Floats splat (float value)
+[[gnu::always_inline]] inline Floats splat (float value)
 {
     Floats result;
     for (int lane = 0; lane < lanesOf<Floats>; ++lane)
