@@ -63,26 +63,33 @@ sb::PClassInfo Module::classInfo (int index) const
     return info;
 }
 
+namespace
+{
+// A class's description from one of the factory's later interfaces, which a module may lack.
+template <typename Factory, typename Info>
+Info classInfoFrom (sb::IPluginFactory* factory, sb::tresult (PLUGIN_API Factory::*getInfo) (sb::int32, Info*),
+                    const char* interfaceName, const char* callName, int index)
+{
+    auto later = queryFrom<Factory> (factory);
+    if (later == nullptr)
+        throw HostError (std::string ("the factory offers no ") + interfaceName);
+
+    Info info{};
+    check ((later.get()->*getInfo) (index, &info), callName);
+    return info;
+}
+} // namespace
+
 sb::PClassInfo2 Module::classInfo2 (int index) const
 {
-    auto factory2 = queryFrom<sb::IPluginFactory2> (factory.get());
-    if (factory2 == nullptr)
-        throw HostError ("the factory offers no IPluginFactory2");
-
-    sb::PClassInfo2 info{};
-    check (factory2->getClassInfo2 (index, &info), "getClassInfo2");
-    return info;
+    return classInfoFrom (factory.get(), &sb::IPluginFactory2::getClassInfo2, "IPluginFactory2", "getClassInfo2",
+                          index);
 }
 
 sb::PClassInfoW Module::classInfoUnicode (int index) const
 {
-    auto factory3 = queryFrom<sb::IPluginFactory3> (factory.get());
-    if (factory3 == nullptr)
-        throw HostError ("the factory offers no IPluginFactory3");
-
-    sb::PClassInfoW info{};
-    check (factory3->getClassInfoUnicode (index, &info), "getClassInfoUnicode");
-    return info;
+    return classInfoFrom (factory.get(), &sb::IPluginFactory3::getClassInfoUnicode, "IPluginFactory3",
+                          "getClassInfoUnicode", index);
 }
 
 sb::PClassInfo2 Module::findClass (const char* category) const
