@@ -1,20 +1,13 @@
-# Lists the Windows zip as a user unpacks it and compares it with what it must carry:
-#   cmake -DZIP=...zip -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3 -DMANUAL=.../manual
-#         -P ZipContents.cmake
+# Lists the Windows zip as a user unpacked it and compares it with what it must carry:
+#   cmake -DUNPACKED=<the unpacked zip> -DBUNDLE=.../Morvelt.vst3 -DPRESETS=.../presets/vst3
+#         -DMANUAL=.../manual -P ZipContents.cmake
 # The bundle, the application Morvelt.exe, LICENSE, INSTALL.txt, the manual the build made as the
 # folder Manual and, in "VST3 Presets", every factory preset file the build made, under
 # Drossmere/Morvelt as it goes into %PROGRAMDATA%\VST3 Presets.
 
 cmake_policy(VERSION 3.22)
 
-set(unpacked "${CMAKE_CURRENT_BINARY_DIR}/zip-contents")
-file(REMOVE_RECURSE "${unpacked}")
-file(MAKE_DIRECTORY "${unpacked}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ZIP}" WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "cannot unpack ${ZIP}")
-endif()
-file(GLOB_RECURSE found RELATIVE "${unpacked}" "${unpacked}/*")
+file(GLOB_RECURSE found RELATIVE "${UNPACKED}" "${UNPACKED}/*")
 
 get_filename_component(bundle_name "${BUNDLE}" NAME)
 file(GLOB_RECURSE bundle_files RELATIVE "${BUNDLE}/.." "${BUNDLE}/*")
@@ -38,4 +31,3 @@ if(NOT found STREQUAL expected)
     string(REPLACE ";" "\n  " expected_text "${expected}")
     message(FATAL_ERROR "the zip holds:\n  ${found_text}\nbut should hold:\n  ${expected_text}")
 endif()
-file(REMOVE_RECURSE "${unpacked}")
