@@ -6,8 +6,8 @@
 #
 # Runs on a virtual display of at least 1600x1000 (make-host-pictures.sh gives it one).
 set -euo pipefail
-# shellcheck source=scripts/host-pictures/windows.sh
-source "$(dirname "$0")/windows.sh"
+# shellcheck source=scripts/host-pictures/x-windows.sh
+source "$(dirname "$0")/x-windows.sh"
 work="$1"
 export LV2_PATH="$2"
 phrase="$3"
