@@ -6,10 +6,12 @@
 // at the levels a user's audio reaches. processBlock works in place, so each of its blocks is
 // first copied from that signal; restoreInput measures the copy alone, to be taken out.
 
+#include "BandFilter.h"
 #include "DriveChain.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <iostream>
@@ -133,24 +135,13 @@ void restoreInputOnly (benchmark::State& state)
 // The same chain by hand: state-variable band-pass, drive, curve, two fused mixes, gain.
 struct PlainBand
 {
-    float g = 0, h = 0, r2 = 0, s1 = 0, s2 = 0;
+    VantrelBandFilter filter;
 
     void set (float cutoff, float q)
     {
-        g = (float)std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
-        r2 = (float)(1.0 / q);
-        h = (float)(1.0 / (1.0 + r2 * g + g * g));
+        filter.setCoefficients (VantrelBandFilter::Coefficients::of (sampleRate, cutoff, q));
     }
-
-    float step (float x)
-    {
-        const auto hp = h * (x - s1 * (g + r2) - s2);
-        const auto bp = hp * g + s1;
-        s1 = hp * g + bp;
-        const auto lp = bp * g + s2;
-        s2 = bp * g + lp;
-        return bp;
-    }
+    float step (float x) { return filter.processSample (x); }
 };
 
 // The hand-written chain, with either our own band (state in registers) or the framework's

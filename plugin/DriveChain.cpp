@@ -97,9 +97,9 @@ struct ChannelBands
     float lastOutput1 = 0.0f, lastOutput2 = 0.0f;
 };
 
-// A stereo pair runs through one loop: its four filters are four independent chains of
-// dependent operations, which the processor overlaps.
+// A stereo pair runs through one loop: its four filters fill the four lanes of one vector.
 constexpr int maxChannelsPerLoop = 2;
+static_assert (2 * maxChannelsPerLoop <= VantrelBandFilterLanes::lanes);
 
 // The filters run sample by sample, into buffers on the stack; the curves then take a run of
 // samples a lane at a time, and the mix follows. A run is short enough to stay in the
@@ -148,18 +148,33 @@ template <typename Fma, int channels, int curve1, int curve2>
 [[gnu::always_inline]] inline void runBands (float* const* samples, int numSamples, ChannelBands* bands,
                                              const VantrelBand& band1, const VantrelBand& band2, float gain)
 {
+    // Both bands of every channel side by side, one filter to a lane.
+    Filter* laneFilters[(size_t)(2 * channels)];
+    for (auto c = 0; c < channels; ++c)
+    {
+        laneFilters[2 * c] = bands[c].filter1;
+        laneFilters[2 * c + 1] = bands[c].filter2;
+    }
+    VantrelBandFilterLanes filters (laneFilters, 2 * channels);
+
     for (auto start = 0; start < numSamples; start += runLength)
     {
         const auto length = std::min (runLength, numSamples - start);
         float filtered1[(size_t)channels][runLength], filtered2[(size_t)channels][runLength];
 
         for (auto i = 0; i < length; ++i)
+        {
+            VantrelBandFilterLanes::Floats dry{};
+            for (auto c = 0; c < channels; ++c)
+                dry[2 * c] = dry[2 * c + 1] = samples[c][start + i];
+
+            const auto filtered = filters.processSample (dry);
             for (auto c = 0; c < channels; ++c)
             {
-                const auto dry = samples[c][start + i];
-                filtered1[c][i] = bands[c].filter1->processSample (0, dry);
-                filtered2[c][i] = bands[c].filter2->processSample (0, dry);
+                filtered1[c][i] = filtered[2 * c];
+                filtered2[c][i] = filtered[2 * c + 1];
             }
+        }
 
         for (auto c = 0; c < channels; ++c)
         {

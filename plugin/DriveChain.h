@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "BandFilter.h"
 
 // One band's share of a block: its drive into the curve, its mix level and its curve index.
 struct VantrelBand
@@ -16,7 +16,7 @@ struct VantrelBand
 class VantrelDriveChain
 {
 public:
-    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+    using Filter = VantrelBandFilter;
 
     // The curves by index, as the curve parameters list them; any other index leaves the driven
     // sample unshaped.

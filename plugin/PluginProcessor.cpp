@@ -34,13 +34,6 @@ void addBandParameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
         id ("mix"), "Mix " + suffix, juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f), 0.7f));
 }
 
-void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& filter, const juce::dsp::ProcessSpec& processSpec)
-{
-    filter.reset();
-    filter.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    filter.prepare (processSpec);
-}
-
 struct BandSettings
 {
     float frequency, resonance;
@@ -122,23 +115,15 @@ bool VantrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return layouts.getMainInputChannelSet() == output;
 }
 
-void VantrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void VantrelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     const auto channels = (size_t)getTotalNumInputChannels();
-    filters1.resize (channels);
-    filters2.resize (channels);
+    filters1.assign (channels, {});
+    filters2.assign (channels, {});
 
-    const juce::dsp::ProcessSpec processSpec{ sampleRate, (juce::uint32)samplesPerBlock, 1 };
-
-    for (size_t channel = 0; channel < channels; ++channel)
-    {
-        prepareBandFilter (filters1[channel], processSpec);
-        prepareBandFilter (filters2[channel], processSpec);
-    }
-
+    filterSampleRate = sampleRate;
     maxCutoffHz = (float)(sampleRate * maxCutoffFractionOfSampleRate);
-    // The filters' settings now stand for the new sample rate and the framework's defaults, not
-    // for the last block's values: the next block sets them afresh.
+    // The filters start silent and unset: the next block sets them from its own values.
     filterInputs1 = {};
     filterInputs2 = {};
     VantrelDriveChain::chooseLoop();
@@ -163,11 +148,9 @@ void VantrelAudioProcessor::setBandFilters (std::vector<Filter>& filters, Filter
         return;
 
     // Every filter, used in this block or not, so that none is left with older settings.
+    const auto coefficients = Filter::Coefficients::of (filterSampleRate, cutoff, resonance);
     for (auto& filter : filters)
-    {
-        filter.setCutoffFrequency (cutoff);
-        filter.setResonance (resonance);
-    }
+        filter.setCoefficients (coefficients);
 
     lastInputs = { cutoff, resonance };
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "BandFilter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <limits>
@@ -48,7 +49,7 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+    using Filter = VantrelBandFilter;
 
     // One band's parameters, reached through pointers the framework hands out once, so that the
     // audio thread never looks a parameter up by its ID.
@@ -61,7 +62,7 @@ private:
         juce::AudioParameterChoice* curve;
     };
 
-    // What a band's filters were last set from. Setting a filter costs a tangent, so a block sets
+    // What a band's filters were last set from. Setting them costs a tangent, so a block sets
     // them only when these differ from its own values; "not a number" differs from every value.
     struct FilterInputs
     {
@@ -84,6 +85,8 @@ private:
     // The output gain as a factor, for the value in decibels it was computed from.
     float gainFactorDb = std::numeric_limits<float>::quiet_NaN();
     float gainFactor = 0.0f;
+
+    double filterSampleRate = 44100.0;
 
     // Cutoffs at or above half the sample rate would make the filters run away.
     float maxCutoffHz = 0.0f;
