@@ -7,6 +7,10 @@
 
 cmake_policy(VERSION 3.22)
 
+# An empty or wrong path would list some other tree instead.
+if(NOT IS_DIRECTORY "${UNPACKED}")
+    message(FATAL_ERROR "no unpacked zip at \"${UNPACKED}\" (give -DUNPACKED=...)")
+endif()
 file(GLOB_RECURSE found RELATIVE "${UNPACKED}" "${UNPACKED}/*")
 
 get_filename_component(bundle_name "${BUNDLE}" NAME)
